@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+
+namespace kelvra::dsp
+{
+
+// Saturation at the oversampled rate: a biased tanh shaper normalised to unity small-signal
+// gain, a 4 Hz DC blocker, and for IRON the saturation excess of a 110 Hz low band added back
+// under a final one-pole low-pass. The drive knob sets how hard the shaper is driven, not the
+// level. Single precision throughout. Audio thread: process allocates nothing.
+struct DriveStage
+{
+    // Coefficients for the oversampled rate in Hz; clears the state and makes the next setDrive
+    // jump straight to its targets.
+    void prepare (double sampleRate) noexcept;
+    // driveKnob 0 to 10; iron switches on the low-band saturation and the output low-pass.
+    void setDrive (float driveKnob, bool iron) noexcept;
+    // The eight per-channel filter values to 0; the drive glide is left alone.
+    void clearState() noexcept;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    double rate = 96000.0;
+    float dcPole = 0.999f;
+    float lowCoefficient = 0.01f; // 110 Hz one-pole of the IRON low band
+    float toneCoefficient = 1.0f; // IRON output low-pass, at 0.45 of the rate but at most 28 kHz
+    float k = 1.0f;               // 25 ms glide per sample
+    float driveGain = 1.0f;       // linear gain into the shaper
+    float driveGainTarget = 1.0f;
+    float ironAmount = 1.0f; // how hard the low band is saturated
+    float ironAmountTarget = 1.0f;
+    bool ironOn = false;
+    bool snap = true;
+    std::array<float, 2> shaped{};  // last shaper output, the DC blocker's input history
+    std::array<float, 2> blocked{}; // last DC blocker output
+    std::array<float, 2> low{};
+    std::array<float, 2> tone{};
+};
+
+} // namespace kelvra::dsp

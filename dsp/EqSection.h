@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dsp/EngineSettings.h"
+
+#include <array>
+
+namespace kelvra::dsp
+{
+
+enum class BiquadType
+{
+    peak = 0,
+    lowShelf = 1,
+    highShelf = 2
+};
+
+// One equaliser band: coefficients normalised so that a0 = 1, transposed direct form II state per
+// channel. An inactive band is skipped and keeps its state untouched.
+struct Biquad
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+    std::array<double, 2> s1{};
+    std::array<double, 2> s2{};
+    bool active = false;
+};
+
+/** Designs one band by the bilinear transform (frequency pre-warped), all arithmetic in double.
+
+    With A = 10^(gainDb / 40) and s normalised to the band frequency, the analog prototypes are
+      peak:       H(s) = (s^2 + s (A / Q) + 1) / (s^2 + s / (A Q) + 1)
+      low shelf:  H(s) = A (s^2 + s sqrt(A) / Q + A) / (A s^2 + s sqrt(A) / Q + 1)
+      high shelf: H(s) = A (A s^2 + s sqrt(A) / Q + 1) / (s^2 + s sqrt(A) / Q + A)
+    where for the shelves 1 / Q = sqrt((A + 1 / A) (1 / slope - 1) + 2).
+
+    rate in Hz; frequencyHz clamped to 10 Hz .. 0.45 rate; qOrSlope is Q (not bandwidth) for a
+    peak and the shelf slope for a shelf; gainDb in dB. A gain within 0.001 dB of 0 leaves the band
+    inactive and pass-through. */
+void designBiquad (Biquad& band, BiquadType type, double rate, double frequencyHz, double qOrSlope,
+                   double gainDb) noexcept;
+
+// Eight-band equaliser for up to two channels, gliding each band towards its target with a 25 ms
+// time constant in the log-frequency, decibel and log-Q domain. Audio thread: process allocates,
+// locks and waits for nothing.
+struct EqSection
+{
+    static constexpr int kNumBands = 8;
+
+    // Where a band stands: ln of its frequency in Hz, its gain in dB and ln of its Q (0 for the
+    // bands whose Q or slope is fixed).
+    struct Point
+    {
+        float logFreq = 0.0f;
+        float gainDb = 0.0f;
+        float logQ = 0.0f;
+    };
+
+    // Clears the filter state and makes the next setTargets jump straight to its targets.
+    void prepare (double sampleRate) noexcept;
+    // Every band pass-through and inactive, states zero.
+    void resetBands() noexcept;
+    void clearState() noexcept;
+    void setTargets (const BandSettings& bandSettings) noexcept;
+    // Filters the enabled channels in place, gliding as it goes.
+    void process (float* const* channels, int numChannels, int numSamples, std::array<bool, 2> enabled) noexcept;
+
+    double rate = 96000.0;
+    float k = 1.0f; // one-pole glide coefficient per sample
+    bool snap = true;
+    int stepCounter = 0; // samples left before the next glide step
+    std::array<Biquad, kNumBands> bands{};
+    std::array<Point, kNumBands> current{};
+    std::array<Point, kNumBands> target{};
+
+private:
+    void glide() noexcept;
+    void designBand (int index) noexcept;
+};
+
+} // namespace kelvra::dsp

@@ -1,0 +1,305 @@
+#include "dsp/OstrelEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kMaxLatency = 24; // samples, at 4x
+constexpr int kMaxFactor = 4;
+constexpr int kDecisionInterval = 16; // samples between auto-gain decisions
+
+constexpr double kOutputSmoothingSeconds = 0.025;
+constexpr double kBypassRampSeconds = 0.02;
+constexpr double kEqRampSeconds = 0.02;
+constexpr double kPowerAverageSeconds = 1.5;
+constexpr double kGainSlowSeconds = 0.6;
+constexpr double kGainFastSeconds = 0.15;
+constexpr double kWarmUpSeconds = 1.5;
+constexpr double kModeFadeOutSeconds = 0.005;
+constexpr double kModeFadeInSeconds = 0.01;
+constexpr double kModeHoldSeconds = 0.005; // on top of the latency
+
+constexpr float kSilenceThreshold = 1e-6f; // input power below which the auto gain holds
+constexpr float kMinOutputPower = 1e-12f;
+constexpr float kAutoGainRangeDb = 18.0f;
+constexpr float kEqMixFloor = 0.0001f;
+constexpr float kClipThreshold = 0.9885531f; // -0.1 dBFS
+constexpr int kClean = 0;
+constexpr int kIron = 2;
+constexpr int kMidSide = 2;
+
+float onePole (double seconds, double rate) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
+}
+
+float dbToGain (float db) noexcept
+{
+    return std::pow (10.0f, 0.05f * db);
+}
+
+int clampMode (int mode) noexcept
+{
+    return std::clamp (mode, 0, 2);
+}
+} // namespace
+
+void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
+{
+    sampleRate = rate;
+    maximumBlock = std::max (1, maxBlock);
+
+    const auto size = (size_t) maximumBlock;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        work[c].assign (size, 0.0f);
+        dry[c].assign (size, 0.0f);
+        delay[c].assign (kMaxLatency + size + 1, 0.0f);
+        preEq[c].assign (kMaxFactor * size, 0.0f);
+    }
+    delayWrite = 0;
+    oversampler.prepare (maximumBlock);
+
+    settings = initial;
+    channelMode = clampMode (initial.channelMode);
+    modeHold = 0;
+    modeFade = 0.0f;
+    setOversampling (initial.oversampling);
+
+    outputCoefficient = onePole (kOutputSmoothingSeconds, rate);
+    bypassStep = (float) (1.0 / (kBypassRampSeconds * rate));
+    powerCoefficient = onePole (kPowerAverageSeconds, rate);
+    gainSlowCoefficient = onePole (kGainSlowSeconds, rate);
+    gainFastCoefficient = onePole (kGainFastSeconds, rate);
+    warmUpLength = (int) (kWarmUpSeconds * rate);
+    warmUpCount = 0;
+
+    bypassMix = initial.bypass ? 1.0f : 0.0f;
+    eqMix = initial.eqIn ? 1.0f : 0.0f;
+    outputGain = dbToGain (initial.outputDb);
+    gain = 1.0f;
+    gainTarget = 1.0f;
+    inputPower = 0.0f;
+    outputPower = 0.0f;
+    inputRms = 0.0f;
+    clipFlag = false;
+}
+
+void OstrelEngine::setOversampling (int requestedFactor) noexcept
+{
+    oversampler.setFactor (requestedFactor);
+    const double rate = sampleRate * oversampler.factor;
+    eqA.prepare (rate);
+    eqA.setTargets (settings.bandsA);
+    eqB.prepare (rate);
+    eqB.setTargets (settings.bandsB);
+    drive.prepare (rate);
+    drive.setDrive (settings.drive, settings.stage == kIron);
+}
+
+void OstrelEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const int count = std::clamp (numChannels, 1, 2);
+    double sumOfSquares = 0.0;
+    for (int start = 0; start < numSamples; start += maximumBlock)
+    {
+        float* chunk[2] = { channels[0] + start, count == 2 ? channels[1] + start : nullptr };
+        sumOfSquares += processChunk (chunk, count, std::min (numSamples - start, maximumBlock));
+    }
+    inputRms = numSamples > 0 ? (float) std::sqrt (sumOfSquares / ((double) count * numSamples)) : 0.0f;
+}
+
+double OstrelEngine::processChunk (float* const* channels, int numChannels, int n) noexcept
+{
+    // A channel-mode change waits until the output is fully dry, so the reset filters are never
+    // heard; equaliser B then starts at its targets rather than at stale values.
+    const int requested = clampMode (settings.channelMode);
+    if (requested != channelMode && modeFade >= 1.0f)
+    {
+        channelMode = requested;
+        eqA.clearState();
+        eqB.clearState();
+        drive.clearState();
+        eqB.snap = true;
+        eqB.setTargets (settings.bandsB);
+        modeHold = latencySamples() + (int) (kModeHoldSeconds * sampleRate);
+    }
+
+    const bool midSide = numChannels == 2 && channelMode == kMidSide;
+    const bool dual = numChannels == 2 && channelMode != 0;
+
+    double sumOfSquares = 0.0;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::copy (channels[c], channels[c] + n, dry[(size_t) c].data());
+        for (int i = 0; i < n; ++i)
+            sumOfSquares += (double) channels[c][i] * channels[c][i];
+    }
+
+    if (midSide)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            work[0][(size_t) i] = (dry[0][(size_t) i] + dry[1][(size_t) i]) * 0.5f;
+            work[1][(size_t) i] = (dry[0][(size_t) i] - dry[1][(size_t) i]) * 0.5f;
+        }
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (dry[(size_t) c].begin(), dry[(size_t) c].begin() + n, work[(size_t) c].begin());
+    }
+
+    float* oversampled[2] = {};
+    for (int c = 0; c < numChannels; ++c)
+        oversampled[c] = oversampler.upsample (work[(size_t) c].data(), n, c);
+    const int count = n * oversampler.factor;
+
+    applyEqualisers (oversampled, numChannels, count, dual);
+    if (settings.stage != kClean)
+        drive.process (oversampled, numChannels, count);
+
+    for (int c = 0; c < numChannels; ++c)
+        oversampler.downsample (oversampled[c], work[(size_t) c].data(), n, c);
+
+    outputStage (channels, numChannels, n, midSide, requested);
+    return sumOfSquares;
+}
+
+void OstrelEngine::applyEqualisers (float* const* oversampled, int numChannels, int count, bool dual) noexcept
+{
+    const float target = settings.eqIn ? 1.0f : 0.0f;
+    if (target <= 0.0f && eqMix <= kEqMixFloor)
+    {
+        eqA.clearState();
+        eqB.clearState();
+        return;
+    }
+
+    if (eqMix == target)
+    {
+        runEqualisers (oversampled, numChannels, count, dual);
+        return;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        std::copy (oversampled[c], oversampled[c] + count, preEq[(size_t) c].data());
+    runEqualisers (oversampled, numChannels, count, dual);
+
+    const auto step = (float) (1.0 / (kEqRampSeconds * sampleRate * oversampler.factor));
+    for (int i = 0; i < count; ++i)
+    {
+        eqMix = target > eqMix ? std::min (eqMix + step, target) : std::max (eqMix - step, target);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float pre = preEq[(size_t) c][(size_t) i];
+            oversampled[c][i] = pre + (oversampled[c][i] - pre) * eqMix;
+        }
+    }
+}
+
+void OstrelEngine::runEqualisers (float* const* oversampled, int numChannels, int count, bool dual) noexcept
+{
+    if (!dual)
+    {
+        eqA.process (oversampled, numChannels, count, { true, true });
+        return;
+    }
+    eqA.process (oversampled, numChannels, count, { true, false });
+    eqB.process (oversampled, numChannels, count, { false, true });
+}
+
+float OstrelEngine::autoGainTarget() const noexcept
+{
+    if (!settings.autoGain)
+        return 1.0f;
+    if (inputPower < kSilenceThreshold)
+        return gain;
+    const float maxGain = dbToGain (kAutoGainRangeDb);
+    return std::clamp (std::sqrt (inputPower / std::max (outputPower, kMinOutputPower)), 1.0f / maxGain, maxGain);
+}
+
+void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, bool midSide,
+                                int requestedMode) noexcept
+{
+    const int latency = latencySamples();
+    const int delayLength = (int) delay[0].size();
+    const auto fadeOutStep = (float) (1.0 / (kModeFadeOutSeconds * sampleRate));
+    const auto fadeInStep = (float) (1.0 / (kModeFadeInSeconds * sampleRate));
+    const float outputTarget = dbToGain (settings.outputDb);
+    // Mid and side carry half the level each, so their summed power is doubled back.
+    const float midSideFactor = midSide ? 2.0f : 1.0f;
+    const auto channelCount = (float) numChannels;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = (size_t) i;
+        float powerIn = 0.0f;
+        float powerOut = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            powerIn += dry[(size_t) c][at] * dry[(size_t) c][at];
+            powerOut += work[(size_t) c][at] * work[(size_t) c][at];
+        }
+
+        // A plain running mean until the long average has enough history.
+        float weight = powerCoefficient;
+        if (warmUpCount < warmUpLength)
+        {
+            ++warmUpCount;
+            weight = std::max (1.0f / (float) warmUpCount, powerCoefficient);
+        }
+        ++sampleCounter;
+        inputPower += (powerIn / channelCount - inputPower) * weight;
+        outputPower += (powerOut * midSideFactor / channelCount - outputPower) * weight;
+
+        if (sampleCounter % kDecisionInterval == 0)
+            gainTarget = autoGainTarget();
+        gain += (gainTarget - gain) * (warmUpCount < warmUpLength ? gainFastCoefficient : gainSlowCoefficient);
+        outputGain += (outputTarget - outputGain) * outputCoefficient;
+
+        bypassMix = settings.bypass ? std::min (bypassMix + bypassStep, 1.0f) : std::max (bypassMix - bypassStep, 0.0f);
+        if (requestedMode != channelMode)
+            modeFade = std::min (modeFade + fadeOutStep, 1.0f);
+        else if (modeHold > 0)
+            --modeHold;
+        else
+            modeFade = std::max (modeFade - fadeInStep, 0.0f);
+
+        int read = delayWrite - latency;
+        if (read < 0)
+            read += delayLength;
+        std::array<float, 2> aligned{};
+        for (int c = 0; c < numChannels; ++c)
+        {
+            delay[(size_t) c][(size_t) delayWrite] = dry[(size_t) c][at];
+            aligned[(size_t) c] = delay[(size_t) c][(size_t) read];
+        }
+
+        auto encodedDry = aligned;
+        if (midSide)
+            encodedDry = { (aligned[0] + aligned[1]) * 0.5f, (aligned[0] - aligned[1]) * 0.5f };
+
+        std::array<float, 2> y{};
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float processed = gain * work[(size_t) c][at];
+            y[(size_t) c] = settings.delta ? processed - encodedDry[(size_t) c] : processed * outputGain;
+        }
+        if (midSide)
+            y = { y[0] + y[1], y[0] - y[1] };
+
+        const float mix = std::max (modeFade, bypassMix);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float out = y[(size_t) c] + (aligned[(size_t) c] - y[(size_t) c]) * mix;
+            if (std::abs (out) > kClipThreshold)
+                clipFlag = true;
+            channels[c][i] = out;
+        }
+
+        if (++delayWrite == delayLength)
+            delayWrite = 0;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dsp/DriveStage.h"
+#include "dsp/EngineSettings.h"
+#include "dsp/EqSection.h"
+#include "dsp/Oversampler.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The real-time signal path, run in place on the first one or two channels of the main bus:
+// channel-mode change fade, M/S encoding, upsampling, the equaliser with its on/off crossfade,
+// saturation, downsampling, auto gain, output gain, delta listen, M/S decoding, the bypass and
+// mode-change mix with the latency-aligned dry signal, and clip detection.
+// Audio thread: process allocates, locks and waits for nothing; every buffer is sized in prepare.
+struct OstrelEngine
+{
+    using BandSettings = kelvra::dsp::BandSettings;
+    using Settings = kelvra::dsp::Settings;
+    using EqSection = kelvra::dsp::EqSection;
+    using Oversampler = kelvra::dsp::Oversampler;
+    using DriveStage = kelvra::dsp::DriveStage;
+
+    // Called while audio is stopped; allocates. maximumBlock is at least 1.
+    void prepare (double sampleRate, int maximumBlock, const Settings& initial);
+    // Switches the factor (1, 2 or 4) and redesigns everything at the new rate, unsmoothed.
+    void setOversampling (int requestedFactor) noexcept;
+    // A block longer than the prepared maximum is run as consecutive chunks of at most that size.
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Base-rate samples the processed signal lags the input: 0, 16 or 24.
+    int latencySamples() const noexcept { return oversampler.latency(); }
+    int factor() const noexcept { return oversampler.factor; }
+
+    Settings settings; // copied in by the processor every block
+    EqSection eqA;
+    EqSection eqB;
+    DriveStage drive;
+    float inputRms = 0.0f; // of the last block's input, all channels
+    bool clipFlag = false; // stays set until the processor clears it
+
+private:
+    // Runs one chunk of at most the maximum block; returns the sum of its input's squares.
+    double processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applyEqualisers (float* const* oversampled, int numChannels, int count, bool dual) noexcept;
+    void runEqualisers (float* const* oversampled, int numChannels, int count, bool dual) noexcept;
+    void outputStage (float* const* channels, int numChannels, int numSamples, bool midSide,
+                      int requestedMode) noexcept;
+    float autoGainTarget() const noexcept;
+
+    using Buffers = std::array<std::vector<float>, 2>;
+
+    double sampleRate = 48000.0;
+    int maximumBlock = 512;
+    Oversampler oversampler;
+    Buffers work;  // encoded signal at the base rate; later the downsampled result
+    Buffers dry;   // the chunk's input
+    Buffers delay; // dry signal, delayed by the latency
+    Buffers preEq; // oversampled signal before the equaliser, for its crossfade
+    int delayWrite = 0;
+
+    float outputCoefficient = 0.0f;
+    float bypassStep = 0.0f;
+    float powerCoefficient = 0.0f;
+    float gainSlowCoefficient = 0.0f;
+    float gainFastCoefficient = 0.0f;
+    int warmUpCount = 0;
+    int warmUpLength = 0;
+
+    float bypassMix = 0.0f; // 0 processed, 1 dry
+    float eqMix = 1.0f;     // 0 equaliser out, 1 in
+    float gain = 1.0f;      // auto gain, linear
+    float gainTarget = 1.0f;
+    float inputPower = 0.0f; // averaged, per channel
+    float outputPower = 0.0f;
+    float outputGain = 1.0f;
+    std::uint32_t sampleCounter = 0; // only its low bits matter
+    int channelMode = 0;             // mode in force
+    int modeHold = 0;                // samples still to hold dry after a mode change
+    float modeFade = 0.0f;           // 0 processed, 1 dry
+};

@@ -1,0 +1,227 @@
+#include "processor/OstrelProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kLatencyTimerMs = 33;
+constexpr double kFadeHoldMs = 40.0;
+constexpr double kClipHoldMs = 1000.0;
+
+template <size_t N>
+float lookUpFrequency (const std::array<float, N>& table, float rawIndex) noexcept
+{
+    const auto index = juce::jlimit (0, (int) N - 1, static_cast<int> (std::nearbyint (rawIndex)));
+    return table[(size_t) index];
+}
+} // namespace
+
+OstrelProcessor::OstrelProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "OSTREL", kelvra::createParameterLayout()),
+      platform (*this, apvts, undoManager)
+{
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
+
+    latencyTimer.startTimer (kLatencyTimerMs);
+}
+
+OstrelProcessor::~OstrelProcessor() = default;
+
+int OstrelProcessor::indexOf (const char* id) const noexcept
+{
+    for (size_t i = 0; i < kelvra::paramIds.size(); ++i)
+        if (std::strcmp (kelvra::paramIds[i], id) == 0)
+            return (int) i;
+    return 0;
+}
+
+float OstrelProcessor::parameterValue (const char* id) const noexcept
+{
+    return rawValues[(size_t) indexOf (id)]->load (std::memory_order_relaxed);
+}
+
+int OstrelProcessor::choiceIndex (const char* id, int count) const noexcept
+{
+    return juce::jlimit (0, count - 1, static_cast<int> (std::nearbyint (parameterValue (id))));
+}
+
+void OstrelProcessor::readBandSettings (OstrelEngine::BandSettings& bands,
+                                        const std::array<const char*, kelvra::kNumBandParams>& ids) const noexcept
+{
+    namespace tables = kelvra::freqTables;
+    const auto value = [this, &ids] (int i) { return parameterValue (ids[(size_t) i]); };
+
+    bands.lowFreq = lookUpFrequency (tables::low, value (0));
+    bands.lowBoost = value (1);
+    bands.lowAtten = value (2);
+    bands.highFreq = lookUpFrequency (tables::high, value (3));
+    bands.highBw = value (4);
+    bands.highBoost = value (5);
+    bands.highAtten = value (6);
+    bands.highAttSel = lookUpFrequency (tables::attenSelect, value (7));
+    bands.lmFreq = lookUpFrequency (tables::lowMid, value (8));
+    bands.lmPeak = value (9);
+    bands.dipFreq = lookUpFrequency (tables::dip, value (10));
+    bands.dip = value (11);
+    bands.hmFreq = lookUpFrequency (tables::highMid, value (12));
+    bands.hmPeak = value (13);
+    bands.airFreq = lookUpFrequency (tables::air, value (14));
+    bands.air = value (15);
+}
+
+OstrelEngine::Settings OstrelProcessor::readSettings() const noexcept
+{
+    OstrelEngine::Settings s;
+    readBandSettings (s.bandsA, kelvra::bandParamIdsA);
+    readBandSettings (s.bandsB, kelvra::bandParamIdsB);
+    s.drive = parameterValue ("drive");
+    s.outputDb = parameterValue ("output");
+    s.stage = choiceIndex ("stage", 3);
+    s.channelMode = choiceIndex ("chan", 3);
+    s.autoGain = parameterValue ("autogain") >= 0.5f;
+    s.eqIn = parameterValue ("eqin") >= 0.5f;
+    s.delta = parameterValue ("delta") >= 0.5f;
+    s.oversampling = kelvra::oversamplingFactors[(size_t) choiceIndex ("os", 3)];
+    // The parameter object, not the tree's raw value: a host may drive bypass through the
+    // parameter directly.
+    s.bypass = bypassParameter != nullptr && bypassParameter->get();
+    return s;
+}
+
+void OstrelProcessor::reportLatency (int samples)
+{
+    reportedLatency.store (samples);
+    setLatencySamples (samples);
+}
+
+void OstrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock), readSettings());
+    reportLatency (engine.latencySamples());
+    pendingLatency.store (-1);
+    inputLevelDb.store (kLevelFloorDb);
+}
+
+void OstrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    platform.beginBlock (buffer, midi, false);
+    processInternal (buffer, false);
+    platform.processFade (buffer, engine.latencySamples(), kFadeHoldMs);
+}
+
+void OstrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    platform.beginBlock (buffer, midi, true);
+    processInternal (buffer, true);
+}
+
+void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
+{
+    auto settings = readSettings();
+    if (forceBypass)
+        settings.bypass = true;
+
+    const bool stageChanged = settings.stage != engine.settings.stage;
+    engine.settings = settings;
+
+    if (juce::jlimit (1, 4, settings.oversampling) != engine.factor())
+        engine.setOversampling (settings.oversampling);
+    else if (stageChanged)
+        engine.drive.clearState();
+
+    engine.eqA.setTargets (settings.bandsA);
+    engine.eqB.setTargets (settings.bandsB);
+    engine.drive.setDrive (settings.drive, settings.stage == 2);
+
+    auto output = getBusBuffer (buffer, false, 0);
+    const int channels = juce::jmin (output.getNumChannels(), 2);
+    const int samples = buffer.getNumSamples();
+    if (channels < 1 || samples < 1)
+        return;
+
+    engine.process (output.getArrayOfWritePointers(), channels, samples);
+
+    const int latency = engine.latencySamples();
+    if (latency != reportedLatency.load() || pendingLatency.load() >= 0)
+        pendingLatency.store (latency);
+
+    const float rms = engine.inputRms;
+    inputLevelDb.store (rms > 0.0f ? juce::jmax (20.0f * std::log10 (rms), kLevelFloorDb) : kLevelFloorDb);
+
+    if (engine.clipFlag)
+    {
+        engine.clipFlag = false;
+        clipHoldUntilMs.store (juce::Time::getMillisecondCounterHiRes() + kClipHoldMs);
+    }
+}
+
+void OstrelProcessor::LatencyTimer::timerCallback()
+{
+    const int pending = processor.pendingLatency.exchange (-1);
+    if (pending >= 0 && pending != processor.getLatencySamples())
+        processor.reportLatency (pending);
+}
+
+bool OstrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const bool monoOrStereo = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    return monoOrStereo && layouts.getMainInputChannelSet() == out && layouts.inputBuses.size() == 1;
+}
+
+void OstrelProcessor::setBoolParameter (const juce::String& id, bool wanted)
+{
+    auto* parameter = apvts.getParameter (id);
+    if (parameter == nullptr || (parameter->getValue() >= 0.5f) == wanted)
+        return;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (wanted ? 1.0f : 0.0f);
+    parameter->endChangeGesture();
+}
+
+void OstrelProcessor::switchDeltaOff()
+{
+    setBoolParameter ("delta", false);
+}
+
+int OstrelProcessor::getNumPrograms()
+{
+    return platform.numPrograms();
+}
+
+int OstrelProcessor::getCurrentProgram()
+{
+    return platform.currentProgram();
+}
+
+void OstrelProcessor::setCurrentProgram (int index)
+{
+    platform.setCurrentProgram (index);
+}
+
+const juce::String OstrelProcessor::getProgramName (int index)
+{
+    return platform.programName (index);
+}
+
+void OstrelProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    platform.getState (destination);
+}
+
+void OstrelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    platform.setState (data, sizeInBytes);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OstrelProcessor();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "dsp/OstrelEngine.h"
+#include "processor/ParameterLayout.h"
+#include "state/Platform.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The plug-in's audio processor: both format layers create one per insert and drive it through
+// the juce::AudioProcessor interface. The audio path (processBlock, processBlockBypassed,
+// processInternal) reads only atomics, allocates nothing and takes no lock.
+class OstrelProcessor final : public juce::AudioProcessor
+{
+public:
+    OstrelProcessor();
+    ~OstrelProcessor() override;
+
+    const juce::String getName() const override { return "OSTREL"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Safe on any thread: reads only the parameter atomics.
+    OstrelEngine::Settings readSettings() const noexcept;
+    float parameterValue (const char* id) const noexcept;
+    void setBoolParameter (const juce::String& id, bool wanted);
+    void switchDeltaOff();
+
+    static constexpr float kLevelFloorDb = -100.0f;
+
+    juce::UndoManager undoManager { 1, 100 };
+    juce::AudioProcessorValueTreeState apvts;
+    // Which channel set the panel edits in L/R or M/S; kept here so it survives the editor.
+    std::atomic<int> editSide { 0 };
+    std::atomic<float> inputLevelDb { kLevelFloorDb };
+    std::atomic<double> clipHoldUntilMs { 0.0 };
+
+private:
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    std::array<std::atomic<float>*, kelvra::kNumParams> rawValues {};
+
+public:
+    OstrelEngine engine;
+
+private:
+    class LatencyTimer final : public juce::Timer
+    {
+    public:
+        explicit LatencyTimer (OstrelProcessor& p) : processor (p) {}
+        void timerCallback() override;
+
+    private:
+        OstrelProcessor& processor;
+    };
+
+    void processInternal (juce::AudioBuffer<float>&, bool forceBypass) noexcept;
+    void readBandSettings (OstrelEngine::BandSettings&, const std::array<const char*, kelvra::kNumBandParams>&) const noexcept;
+    int choiceIndex (const char* id, int count) const noexcept;
+    int indexOf (const char* id) const noexcept;
+    // setLatencySamples with the audio thread's copy kept in step.
+    void reportLatency (int samples);
+
+    std::atomic<int> pendingLatency { -1 };
+    // The audio thread compares against the reported latency, which the framework keeps in a
+    // plain int written on the message thread; this is its race-free copy.
+    std::atomic<int> reportedLatency { 0 };
+    LatencyTimer latencyTimer { *this };
+
+public:
+    // Declared last: built after and destroyed before everything it refers to.
+    kelvra::Platform platform;
+};

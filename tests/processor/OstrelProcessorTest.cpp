@@ -1,0 +1,252 @@
+#include "processor/OstrelProcessor.h"
+
+#include "tests/support/AudioPathProbe.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    OstrelProcessor processor;
+    juce::MidiBuffer midi;
+
+    void set (const char* id, float raw)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (raw));
+    }
+
+    // The plainest path: every band flat, CLEAN, no oversampling.
+    void makeTransparent()
+    {
+        set ("stage", 0.0f);
+        set ("os", 0.0f);
+    }
+
+    void run (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
+};
+
+juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed = 1)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+} // namespace
+
+TEST (ProcessorBuses, OnlyMonoOrStereoWithMatchingInput)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    OstrelProcessor processor;
+    using Layout = juce::AudioProcessor::BusesLayout;
+    const struct
+    {
+        const char* name;
+        Layout layout;
+        bool supported;
+    } rows[] = {
+        { "mono/mono", { { Set::mono() }, { Set::mono() } }, true },
+        { "stereo/stereo", { { Set::stereo() }, { Set::stereo() } }, true },
+        { "stereo in, mono out", { { Set::stereo() }, { Set::mono() } }, false },
+        { "mono in, stereo out", { { Set::mono() }, { Set::stereo() } }, false },
+        { "input disabled", { { Set::disabled() }, { Set::stereo() } }, false },
+        { "two input buses", { { Set::stereo(), Set::stereo() }, { Set::stereo() } }, false },
+        { "5.1", { { Set::create5point1() }, { Set::create5point1() } }, false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (processor.checkBusesLayoutSupported (row.layout), row.supported) << row.name;
+}
+
+TEST_F (ProcessorTest, ReportsLatencyOfTheOversamplingInForce)
+{
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.getLatencySamples(), 16) << "2x by default";
+
+    const struct
+    {
+        float osIndex;
+        int latency;
+    } rows[] = { { 2.0f, 24 }, { 0.0f, 0 }, { 1.0f, 16 } };
+    for (const auto& row : rows)
+    {
+        set ("os", row.osIndex);
+        auto block = noise (2, 256, 0.1f);
+        run (block);
+        // The audio thread only publishes; the message thread reports within a timer tick.
+        ostrel::test::pumpMessages (120);
+        EXPECT_EQ (processor.getLatencySamples(), row.latency) << "os index " << row.osIndex;
+    }
+}
+
+TEST_F (ProcessorTest, InputLevelAndClipHold)
+{
+    makeTransparent();
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    run (silence);
+    EXPECT_EQ (processor.inputLevelDb.load(), -100.0f);
+    EXPECT_EQ (processor.clipHoldUntilMs.load(), 0.0);
+
+    juce::AudioBuffer<float> loud (2, 64);
+    loud.clear();
+    loud.setSample (0, 10, 0.99f);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    run (loud);
+    EXPECT_GE (processor.clipHoldUntilMs.load(), before + 1000.0);
+    const auto expectedDb = 20.0f * std::log10 (std::sqrt (0.99f * 0.99f / 128.0f));
+    EXPECT_NEAR (processor.inputLevelDb.load(), expectedDb, 1e-3f);
+
+    // A block with no samples leaves what the panel shows alone.
+    juce::AudioBuffer<float> empty (2, 0);
+    run (empty);
+    EXPECT_NEAR (processor.inputLevelDb.load(), expectedDb, 1e-3f);
+}
+
+TEST_F (ProcessorTest, ALongBlockEqualsTwoPreparedBlocks)
+{
+    OstrelProcessor other;
+    for (auto* p : { &processor, &other })
+    {
+        p->apvts.getParameter ("highBoost")->setValueNotifyingHost (0.6f);
+        p->apvts.getParameter ("stage")->setValueNotifyingHost (1.0f);
+        p->apvts.getParameter ("os")->setValueNotifyingHost (1.0f);
+        p->prepareToPlay (44100.0, 512);
+    }
+
+    const auto input = noise (2, 1024, 0.5f);
+    auto whole = input;
+    run (whole);
+
+    juce::AudioBuffer<float> first (2, 512), second (2, 512);
+    for (int c = 0; c < 2; ++c)
+    {
+        first.copyFrom (c, 0, input, c, 0, 512);
+        second.copyFrom (c, 0, input, c, 512, 512);
+    }
+    other.processBlock (first, midi);
+    other.processBlock (second, midi);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024; ++i)
+        {
+            const auto expected = i < 512 ? first.getSample (c, i) : second.getSample (c, i - 512);
+            ASSERT_EQ (whole.getSample (c, i), expected) << "channel " << c << " sample " << i;
+        }
+}
+
+TEST_F (ProcessorTest, BypassedBlockIsTheLatencyAlignedInput)
+{
+    processor.prepareToPlay (48000.0, 480);
+    const int latency = processor.getLatencySamples();
+    ASSERT_EQ (latency, 16);
+
+    // 20 ms of ramp, then the output is the input delayed by the reported latency.
+    juce::AudioBuffer<float> ramp = noise (2, 480, 0.3f);
+    processor.processBlockBypassed (ramp, midi);
+    processor.processBlockBypassed (ramp, midi);
+    processor.processBlockBypassed (ramp, midi);
+
+    const auto input = noise (2, 480, 0.3f, 7);
+    auto block = input;
+    processor.processBlockBypassed (block, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = latency; i < 480; ++i)
+            ASSERT_NEAR (block.getSample (c, i), input.getSample (c, i - latency), 1e-6f) << c << ":" << i;
+}
+
+TEST_F (ProcessorTest, BoolParameterSwitchSendsOnlyChanges)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        int changes = 0, gestures = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    } listener;
+    processor.addListener (&listener);
+
+    processor.setBoolParameter ("delta", true);
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_EQ (listener.gestures, 1);
+    processor.setBoolParameter ("delta", true);
+    processor.setBoolParameter ("noSuchParameter", true);
+    EXPECT_EQ (listener.changes, 1) << "already on, or unknown: nothing goes to the host";
+    processor.switchDeltaOff();
+    EXPECT_EQ (processor.parameterValue ("delta"), 0.0f);
+    EXPECT_EQ (listener.changes, 2);
+    processor.removeListener (&listener);
+}
+
+TEST_F (ProcessorTest, ProgramsAndNeutralState)
+{
+    EXPECT_GE (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), juce::String ("Init"));
+    EXPECT_EQ (processor.parameterValue ("noSuchId"), processor.parameterValue ("lowFreq"));
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getBypassParameter(), processor.apvts.getParameter ("bypass"));
+}
+
+TEST_F (ProcessorTest, AudioPathAllocatesNothingAndTakesNoLock)
+{
+    processor.prepareToPlay (48000.0, 512);
+    auto block = noise (2, 512, 0.5f);
+    run (block);
+
+    // Every kind of change the audio thread meets: oversampling, stage, channel mode, bypass,
+    // delta, a long block, and the bypassed-block path.
+    const struct
+    {
+        const char* id;
+        float raw;
+    } changes[] = { { "os", 2.0f },    { "stage", 2.0f },  { "chan", 2.0f },     { "autogain", 1.0f },
+                    { "bypass", 1.0f }, { "delta", 1.0f }, { "os", 0.0f },       { "highBoost2", 8.0f },
+                    { "eqin", 0.0f },   { "stage", 0.0f }, { "chan", 1.0f },     { "bypass", 0.0f } };
+
+    auto longBlock = noise (2, 2000, 0.5f);
+    long allocations = 0, locks = 0;
+    const auto measure = [&] (auto&& processing) {
+        ostrel::test::AudioPathProbe probe;
+        processing();
+        allocations += probe.counts().allocations;
+        locks += probe.counts().locks;
+    };
+    for (const auto& change : changes)
+    {
+        // The change itself is the message thread's business; only the block is measured.
+        set (change.id, change.raw);
+        measure ([&] { run (block); });
+        EXPECT_EQ (allocations, 0) << "after changing " << change.id;
+    }
+    measure ([&] {
+        run (longBlock);
+        processor.processBlockBypassed (block, midi);
+    });
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+}
+
+TEST (AudioPathProbe, SeesAllocationsAndLocks)
+{
+    std::mutex mutex;
+    ostrel::test::AudioPathProbe probe;
+    auto allocated = std::make_unique<int> (1);
+    const std::lock_guard<std::mutex> lock (mutex);
+    EXPECT_EQ (probe.counts().allocations, 1);
+    EXPECT_EQ (probe.counts().locks, 1);
+}

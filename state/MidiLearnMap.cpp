@@ -1,0 +1,241 @@
+#include "state/MidiLearnMap.h"
+
+#include "processor/OstrelProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelvra
+{
+namespace
+{
+constexpr std::uint8_t kStatusTypeMask = 0xF0;
+constexpr std::uint8_t kControlChange = 0xB0;
+constexpr std::uint8_t kDataMask = 0x7F;
+constexpr float kMaxDataValue = 127.0f;
+constexpr int kControlChangeBytes = 3;
+
+// The framework's own comparison in this version scales its tolerance by the larger signed value,
+// so two negative values never compare equal. Absolute tolerance the smallest normal float,
+// relative tolerance the float epsilon; infinities and NaN compare exactly.
+bool nearlyEqual (float a, float b) noexcept
+{
+    if (!(std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+    const float difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::min() ||
+           difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+} // namespace
+
+MidiLearnMap::MidiLearnMap (OstrelProcessor& p)
+    : processor (p)
+{
+    for (int cc = 0; cc < kNumControllers; ++cc)
+    {
+        ccToParameter[(size_t) cc].store (-1);
+        pendingValues[(size_t) cc].store (0.0f);
+        dirty[(size_t) cc].store (false);
+    }
+}
+
+void MidiLearnMap::unbindPosition (std::int32_t position) noexcept
+{
+    for (auto& entry : ccToParameter)
+    {
+        auto expected = position;
+        entry.compare_exchange_strong (expected, -1);
+    }
+}
+
+void MidiLearnMap::processMidi (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto event : midi)
+    {
+        if (event.numBytes < kControlChangeBytes || (event.data[0] & kStatusTypeMask) != kControlChange)
+            continue;
+
+        const int cc = event.data[1] & kDataMask;
+        if (!isUsableController (cc))
+            continue;
+
+        if (learningIndex.load() >= 0)
+        {
+            const auto position = learningIndex.exchange (-1);
+            if (position >= 0)
+            {
+                // Unbind first, store second: the message thread only ever clears entries, so the
+                // parameter cannot be left with its old controller as well.
+                unbindPosition (position);
+                ccToParameter[(size_t) cc].store (position);
+                changed.store (true);
+            }
+        }
+
+        if (ccToParameter[(size_t) cc].load() >= 0)
+        {
+            pendingValues[(size_t) cc].store ((float) (event.data[2] & kDataMask) / kMaxDataValue);
+            dirty[(size_t) cc].store (true);
+        }
+    }
+}
+
+int MidiLearnMap::applyPending()
+{
+    const auto& parameters = processor.getParameters();
+    int count = 0;
+
+    for (int cc = 0; cc < kNumControllers; ++cc)
+    {
+        if (!dirty[(size_t) cc].exchange (false))
+            continue;
+
+        // A value whose controller was unbound in the meantime is dropped.
+        const auto position = ccToParameter[(size_t) cc].load();
+        if (position < 0 || position >= parameters.size())
+            continue;
+
+        auto* parameter = parameters.getUnchecked (position);
+        float target = pendingValues[(size_t) cc].load();
+        // Choices and switches land exactly on a step rather than between two.
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            target = ranged->convertTo0to1 (ranged->convertFrom0to1 (target));
+
+        if (nearlyEqual (parameter->getValue(), target))
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (target);
+        parameter->endChangeGesture();
+        ++count;
+    }
+
+    if (changed.exchange (false))
+        sendChangeMessage();
+    return count;
+}
+
+void MidiLearnMap::startLearning (const juce::String& paramId)
+{
+    const int position = indexOfParameter (paramId);
+    if (position < 0)
+        return;
+    learningIndex.store (position);
+    sendChangeMessage();
+}
+
+void MidiLearnMap::cancelLearning()
+{
+    if (learningIndex.exchange (-1) >= 0)
+        sendChangeMessage();
+}
+
+juce::String MidiLearnMap::learningParameterId() const
+{
+    return parameterIdAt (learningIndex.load());
+}
+
+void MidiLearnMap::forget (const juce::String& paramId)
+{
+    const int position = indexOfParameter (paramId);
+    if (position < 0)
+        return;
+
+    for (auto& entry : ccToParameter)
+    {
+        auto expected = position;
+        if (entry.compare_exchange_strong (expected, -1))
+        {
+            sendChangeMessage();
+            return;
+        }
+    }
+}
+
+void MidiLearnMap::clearAll()
+{
+    for (auto& entry : ccToParameter)
+        entry.store (-1);
+    learningIndex.store (-1);
+    sendChangeMessage();
+}
+
+int MidiLearnMap::ccOf (const juce::String& paramId) const
+{
+    const int position = indexOfParameter (paramId);
+    if (position < 0)
+        return -1;
+
+    for (int cc = 0; cc < kNumControllers; ++cc)
+        if (ccToParameter[(size_t) cc].load() == position)
+            return cc;
+    return -1;
+}
+
+int MidiLearnMap::indexOfParameter (const juce::String& paramId) const
+{
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters.getUnchecked (i)))
+            if (withId->getParameterID() == paramId)
+                return i;
+    return -1;
+}
+
+juce::String MidiLearnMap::parameterIdAt (int position) const
+{
+    const auto& parameters = processor.getParameters();
+    if (position < 0 || position >= parameters.size())
+        return {};
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters.getUnchecked (position)))
+        return withId->getParameterID();
+    return {};
+}
+
+std::vector<MidiLearnMap::CcMapping> MidiLearnMap::mappings() const
+{
+    std::vector<CcMapping> result;
+    for (int cc = 0; cc < kNumControllers; ++cc)
+    {
+        auto id = parameterIdAt (ccToParameter[(size_t) cc].load());
+        if (id.isNotEmpty())
+            result.push_back ({ cc, std::move (id) });
+    }
+    return result;
+}
+
+juce::ValueTree MidiLearnMap::toValueTree() const
+{
+    juce::ValueTree midi ("MIDI");
+    for (const auto& mapping : mappings())
+    {
+        juce::ValueTree entry ("CC");
+        entry.setProperty ("cc", mapping.cc, nullptr);
+        entry.setProperty ("param", mapping.paramId, nullptr);
+        midi.appendChild (entry, nullptr);
+    }
+    return midi;
+}
+
+void MidiLearnMap::restore (const juce::ValueTree& tree)
+{
+    for (auto& entry : ccToParameter)
+        entry.store (-1);
+    learningIndex.store (-1);
+
+    // Children are read whatever their type; a later entry for the same controller or the same
+    // parameter replaces an earlier one, as learning would.
+    for (const auto& child : tree)
+    {
+        const int cc = child.getProperty ("cc", -1);
+        const int position = indexOfParameter (child.getProperty ("param").toString());
+        if (!isUsableController (cc) || position < 0)
+            continue;
+        unbindPosition (position);
+        ccToParameter[(size_t) cc].store (position);
+    }
+
+    sendChangeMessage();
+}
+} // namespace kelvra

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "state/PresetData.h"
+
+#include <optional>
+
+// Preset files: one XML element "OSTRELPRESET" whose attributes hold the parameter values in
+// their order, then "presetName", "presetCategory", "presetTags" and "presetDescription".
+namespace kelvra::presets
+{
+// Writes beside the target and then replaces it, so a failed write leaves the old file as it was.
+// Session parameters and values named like the meta attributes are left out.
+bool writePresetFile (const juce::File& file, const PresetData& preset);
+
+// Empty when the file is missing, a folder, over 1 MiB, declares a DTD or entities, is not XML,
+// or has another root element. Files come from other people, so nothing in one can make the
+// reader fetch other files or expand text without bound.
+std::optional<PresetData> readPresetFile (const juce::File& file);
+
+// Tags from a text split at "," and ";" (not inside double quotes), "#" prefixes dropped,
+// lower case, no empties, no repeats.
+juce::StringArray parseTags (const juce::String& text);
+
+// True for the four meta attribute names (exact comparison).
+bool isMetaAttribute (const juce::String& attributeName);
+} // namespace kelvra::presets

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "state/PresetData.h"
+
+// User presets: the files "<name>.ostrel" directly in the folder "Presets" beside the settings
+// file. Saving, renaming and deleting also keep the favourites and recent lists in step.
+// Message thread.
+namespace kelvra::presets
+{
+// Result codes of saveUserPresetFile.
+namespace saveResult
+{
+constexpr int written = 0;
+constexpr int nameTaken = 1;   // a preset of that name exists and overwriting was not asked
+constexpr int emptyName = 2;   // nothing is left of the name after cleaning
+constexpr int cannotWrite = 3; // the folder cannot be created or the file cannot be written
+} // namespace saveResult
+
+// The folder; not created here.
+juce::File presetsFolder();
+
+// The file of the user preset of that name, or an empty File when the name cannot be one: empty,
+// "." or "..", with a "/" or "\", or any other name whose file would not lie directly in the
+// presets folder. Names can come from host projects, so none may reach outside the folder.
+juce::File userPresetFile (const juce::String& name);
+
+// True when the file is the user preset file of its own name, that is a ".ostrel" file directly
+// in the presets folder, compared as the file system compares paths.
+bool isInPresetsFolder (const juce::File& file);
+
+// The user preset files, in natural order of their names ignoring case ("Pad 2" before
+// "Pad 10"); sub-folders are not searched. Empty when the folder is missing.
+juce::Array<juce::File> listUserPresetFiles();
+
+// Saves under the cleaned name; on success outName receives it. See saveResult.
+int saveUserPresetFile (const PresetData& data, bool overwrite, juce::String& outName);
+
+// Renames the preset's file and the name inside it, and its keys in the lists. Gives the new
+// cleaned name, or an empty text when nothing was renamed.
+juce::String renameUserPresetFile (const juce::String& oldName, const juce::String& rawNewName);
+
+// Moves the file to the desktop trash, or deletes it where there is none, and drops its keys from
+// the lists. False when there was no such preset or it could not be removed.
+bool deleteUserPresetFile (const juce::String& name);
+} // namespace kelvra::presets

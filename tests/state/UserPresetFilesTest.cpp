@@ -1,0 +1,355 @@
+#include "state/UserPresetFiles.h"
+#include "state/PresetFile.h"
+#include "state/PresetLists.h"
+#include "state/PresetNames.h"
+#include "tests/state/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+namespace presets = kelvra::presets;
+
+kelvra::PresetData presetNamed (const juce::String& name, double drive = 5.0)
+{
+    kelvra::PresetData preset;
+    preset.name = name;
+    preset.meta.category = "Keys";
+    preset.meta.tags = { "soft" };
+    preset.meta.description = "Kept through renames.";
+    preset.values.set ("drive", drive);
+    return preset;
+}
+
+juce::String fileText (const juce::File& file)
+{
+    return file.loadFileAsString();
+}
+
+juce::String joined (const juce::StringArray& list)
+{
+    return list.joinIntoString ("|");
+}
+
+juce::StringArray namesOf (const juce::Array<juce::File>& files)
+{
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getFileName());
+    return names;
+}
+
+class UserPresetFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ostrel::test::resetLibraryState(); }
+
+    // Writes a preset file of that exact file name, bypassing the name cleaning.
+    juce::File placeFile (const juce::String& name, double drive = 5.0)
+    {
+        const auto file = folder().getChildFile (name + ".ostrel");
+        folder().createDirectory();
+        EXPECT_TRUE (presets::writePresetFile (file, presetNamed (name, drive))) << name;
+        return file;
+    }
+
+    static juce::File folder() { return presets::presetsFolder(); }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+};
+} // namespace
+
+TEST (PresetNameCleaning, Table)
+{
+    const std::pair<juce::String, const char*> cases[] = {
+        { "a/b:c", "abc" },
+        { "  Warm Pad  ", "Warm Pad" },
+        { "Warm Pad . .", "Warm Pad" },
+        { "Name..", "Name" },
+        { "Vocal #2", "Vocal 2" },
+        { "\"#@,;:<>*^|?\\/", "" },
+        { "   ", "" },
+        { "...", "" },
+        { "lpt1", "" },
+        { "  Con  ", "" },
+        { "COM9", "" },
+        { "com10", "com10" },
+        { "Con.txt", "Con.txt" },
+        { "~home", "~home" },
+        { "../../etc/passwd", "....etcpasswd" },
+        { juce::String::repeatedString ("x", 200), nullptr }, // checked by length below
+    };
+    for (const auto& [raw, expected] : cases)
+    {
+        if (expected != nullptr)
+        {
+            EXPECT_EQ (presets::sanitisePresetName (raw), expected) << "\"" << raw << "\"";
+        }
+    }
+
+    EXPECT_EQ (presets::sanitisePresetName (juce::String::repeatedString ("x", 200)).length(), 128);
+    EXPECT_EQ (presets::reservedDeviceNames().size(), 22);
+}
+
+TEST_F (UserPresetFilesTest, StoredNamesThatWouldLeaveThePresetsFolderAreNoUserPresets)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "Pad", true },          { "Vocal #2", true }, { "~", true },    { "~root", true },
+        { "...x", true },         { " spaced ", true }, { "", false },    { ".", false },
+        { "..", false },          { "../Pad", false },  { "a/b", false }, { "a\\b", false },
+        { "/etc/passwd", false }, { "~/Pad", false },   { "/", false },
+    };
+    for (const auto& [name, valid] : cases)
+    {
+        const auto file = presets::userPresetFile (name);
+        if (valid)
+        {
+            EXPECT_EQ (file.getParentDirectory(), folder()) << "\"" << name << "\"";
+            EXPECT_EQ (file.getFileName(), juce::String (name) + ".ostrel") << "\"" << name << "\"";
+        }
+        else
+        {
+            EXPECT_EQ (file, juce::File()) << "\"" << name << "\"";
+        }
+    }
+
+    // Files outside the folder that an escaping name would reach stay untouched.
+    const auto outside = folder().getParentDirectory().getChildFile ("Outside.ostrel");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (presets::writePresetFile (outside, presetNamed ("Outside")));
+    const auto inHome = ostrel::test::tempHome().getChildFile ("Home.ostrel");
+    ASSERT_TRUE (presets::writePresetFile (inHome, presetNamed ("Home")));
+    placeFile ("Inside");
+
+    for (const char* name : { "../Outside", "~/Home", "/", ".." })
+    {
+        EXPECT_FALSE (presets::readPresetFile (presets::userPresetFile (name)).has_value()) << name;
+        EXPECT_FALSE (presets::deleteUserPresetFile (name)) << name;
+        EXPECT_EQ (presets::renameUserPresetFile (name, "Taken"), "") << name;
+    }
+    EXPECT_EQ (presets::renameUserPresetFile ("Inside", "../Outside"), "..Outside")
+        << "a typed name is cleaned, so it stays in the folder";
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (inHome.existsAsFile());
+    EXPECT_TRUE (folder().getChildFile ("..Outside.ostrel").existsAsFile());
+}
+
+TEST_F (UserPresetFilesTest, InPresetsFolderMeansTheFileOfItsOwnName)
+{
+    const std::pair<juce::File, bool> cases[] = {
+        { folder().getChildFile ("Pad.ostrel"), true },
+        { folder().getChildFile ("Vocal #2.ostrel"), true },
+        { folder().getChildFile ("Pad.txt"), false },
+        { folder().getChildFile ("Pad.OSTREL"), false }, // another file where names keep their case
+        { folder().getChildFile ("sub").getChildFile ("Pad.ostrel"), false },
+        { folder().getParentDirectory().getChildFile ("Pad.ostrel"), false },
+        { folder().getParentDirectory().getChildFile ("presets").getChildFile ("Pad.ostrel"), false },
+        { juce::File(), false },
+    };
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ (presets::isInPresetsFolder (file), expected) << file.getFullPathName();
+}
+
+TEST_F (UserPresetFilesTest, ListingIsNaturalOrderIgnoringCaseAndOnlyPresetFiles)
+{
+    EXPECT_TRUE (presets::listUserPresetFiles().isEmpty()) << "no folder yet";
+
+    for (const char* name : { "Pad 10", "Banana", "Pad 2", "apple", "pad 3" })
+        placeFile (name);
+    folder().getChildFile ("Folder.ostrel").createDirectory();
+    folder().getChildFile ("sub").getChildFile ("Nested.ostrel").create();
+    folder().getChildFile ("notes.txt").create();
+    folder().getChildFile ("Loud.OSTREL").create();
+
+    EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())),
+               "apple.ostrel|Banana.ostrel|Pad 2.ostrel|pad 3.ostrel|Pad 10.ostrel");
+}
+
+TEST_F (UserPresetFilesTest, SavingGivesItsResultCode)
+{
+    juce::String savedAs = "unchanged";
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("..."), false, savedAs), presets::saveResult::emptyName);
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed (" CON "), false, savedAs), presets::saveResult::emptyName);
+    EXPECT_EQ (savedAs, "unchanged");
+    EXPECT_FALSE (folder().exists()) << "nothing is created for a name that cannot be saved";
+
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("  Warm: Pad "), false, savedAs),
+               presets::saveResult::written);
+    EXPECT_EQ (savedAs, "Warm Pad");
+    const auto file = folder().getChildFile ("Warm Pad.ostrel");
+    const auto read = presets::readPresetFile (file);
+    ASSERT_TRUE (read.has_value()) << "the folder is created on the first save";
+    EXPECT_EQ (read->name, "Warm Pad") << "the file carries the cleaned name";
+
+    const auto before = fileText (file);
+    savedAs = "unchanged";
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("Warm Pad", 9.0), false, savedAs),
+               presets::saveResult::nameTaken);
+    EXPECT_EQ (savedAs, "unchanged");
+    EXPECT_EQ (fileText (file), before) << "no overwrite without asking";
+
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("Warm Pad", 9.0), true, savedAs),
+               presets::saveResult::written);
+    EXPECT_EQ (static_cast<double> (presets::readPresetFile (file)->values["drive"]), 9.0);
+
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("~root"), false, savedAs), presets::saveResult::written);
+    // Joined by hand: getChildFile itself would read the leading "~" as a home folder.
+    EXPECT_TRUE (juce::File (folder().getFullPathName() + "/~root.ostrel").existsAsFile())
+        << "a leading ~ is just a character";
+
+    folder().getChildFile ("Blocked.ostrel").createDirectory();
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("Blocked"), true, savedAs), presets::saveResult::cannotWrite);
+
+    folder().deleteRecursively();
+    folder().create(); // a file where the folder should be
+    EXPECT_EQ (presets::saveUserPresetFile (presetNamed ("Any"), false, savedAs), presets::saveResult::cannotWrite);
+}
+
+TEST_F (UserPresetFilesTest, RenameMovesTheFileRewritesTheNameAndFollowsInTheLists)
+{
+    const auto oldFile = placeFile ("Pad", 6.5);
+    presets::writeList ("favourites", { "F:Big Air", "U:Pad" });
+    presets::writeList ("recentPresets", { "U:Pad", "U:Other" });
+
+    EXPECT_EQ (presets::renameUserPresetFile ("Pad", " Warm: Pad "), "Warm Pad");
+
+    EXPECT_FALSE (oldFile.exists());
+    const auto read = presets::readPresetFile (folder().getChildFile ("Warm Pad.ostrel"));
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->name, "Warm Pad");
+    EXPECT_EQ (read->meta.category, "Keys");
+    EXPECT_EQ (joined (read->meta.tags), "soft");
+    EXPECT_EQ (read->meta.description, "Kept through renames.");
+    EXPECT_EQ (static_cast<double> (read->values["drive"]), 6.5);
+    EXPECT_EQ (joined (presets::favourites()), "F:Big Air|U:Warm Pad");
+    EXPECT_EQ (joined (presets::recentKeys()), "U:Warm Pad|U:Other");
+}
+
+TEST_F (UserPresetFilesTest, RenameFailuresChangeNothing)
+{
+    placeFile ("Pad", 1.0);
+    placeFile ("Lead", 2.0);
+    ostrel::test::writeRawText (folder().getChildFile ("Broken.ostrel"), "not a preset");
+    presets::writeList ("favourites", { "U:Pad", "U:Broken" });
+    const auto padBefore = fileText (folder().getChildFile ("Pad.ostrel"));
+    const auto leadBefore = fileText (folder().getChildFile ("Lead.ostrel"));
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "Pad", "Lead" },    // taken
+        { "Pad", " Lead " },  // taken after cleaning
+        { "Pad", "..." },     // nothing left after cleaning
+        { "Pad", "nul" },     // a device name
+        { "Gone", "New" },    // no such preset
+        { "Broken", "Fixed" } // not readable
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ (presets::renameUserPresetFile (from, to), "") << from << " -> " << to;
+
+    EXPECT_EQ (fileText (folder().getChildFile ("Pad.ostrel")), padBefore);
+    EXPECT_EQ (fileText (folder().getChildFile ("Lead.ostrel")), leadBefore);
+    EXPECT_TRUE (folder().getChildFile ("Broken.ostrel").existsAsFile());
+    EXPECT_EQ (joined (presets::favourites()), "U:Pad|U:Broken");
+}
+
+TEST_F (UserPresetFilesTest, CaseOnlyRenameChangesTheFileNamesCaseAndTheKeys)
+{
+    placeFile ("Pad", 3.0);
+    presets::writeList ("favourites", { "U:Pad" });
+    presets::writeList ("recentPresets", { "U:Pad" });
+
+    EXPECT_EQ (presets::renameUserPresetFile ("Pad", "pad"), "pad");
+    EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())), "pad.ostrel");
+    EXPECT_EQ (presets::readPresetFile (presets::userPresetFile ("pad"))->name, "pad");
+    EXPECT_EQ (joined (presets::favourites()), "U:pad");
+    EXPECT_EQ (joined (presets::recentKeys()), "U:pad");
+}
+
+TEST_F (UserPresetFilesTest, CaseOnlyRenameOntoAnotherPresetFileRefusesAndDeletesNothing)
+{
+    // Where file names keep their case, "pad" is a preset of its own.
+    placeFile ("Pad", 1.0);
+    placeFile ("pad", 2.0);
+
+    EXPECT_EQ (presets::renameUserPresetFile ("Pad", "pad"), "");
+
+    const auto upper = presets::readPresetFile (presets::userPresetFile ("Pad"));
+    const auto lower = presets::readPresetFile (presets::userPresetFile ("pad"));
+    ASSERT_TRUE (upper.has_value());
+    ASSERT_TRUE (lower.has_value()) << "the other preset must survive";
+    EXPECT_EQ (static_cast<double> (upper->values["drive"]), 1.0);
+    EXPECT_EQ (static_cast<double> (lower->values["drive"]), 2.0);
+}
+
+TEST_F (UserPresetFilesTest, RenameToTheSameCleanedNameKeepsTheListsAsTheyAre)
+{
+    placeFile ("Pad");
+    presets::writeList ("favourites", { "U:Pad", "F:Big Air" });
+    presets::writeList ("recentPresets", { "F:Big Air", "U:Pad" });
+
+    EXPECT_EQ (presets::renameUserPresetFile ("Pad", "Pad?"), "Pad");
+    EXPECT_EQ (presets::renameUserPresetFile ("Pad", "Pad"), "Pad");
+
+    EXPECT_TRUE (folder().getChildFile ("Pad.ostrel").existsAsFile());
+    EXPECT_EQ (joined (presets::favourites()), "U:Pad|F:Big Air");
+    EXPECT_EQ (joined (presets::recentKeys()), "F:Big Air|U:Pad");
+}
+
+TEST_F (UserPresetFilesTest, NamesWithCharactersCleaningWouldRemoveStillWork)
+{
+    const auto original = placeFile ("Vocal #2", 4.0);
+    presets::writeList ("favourites", { "U:Vocal #2" });
+
+    const auto read = presets::readPresetFile (presets::userPresetFile ("Vocal #2"));
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (static_cast<double> (read->values["drive"]), 4.0);
+
+    EXPECT_EQ (presets::renameUserPresetFile ("Vocal #2", "Vocal #3"), "Vocal 3");
+    EXPECT_FALSE (original.exists());
+    EXPECT_EQ (joined (presets::favourites()), "U:Vocal 3");
+
+    placeFile ("Bass @ Home");
+    EXPECT_TRUE (presets::deleteUserPresetFile ("Bass @ Home"));
+    EXPECT_FALSE (folder().getChildFile ("Bass @ Home.ostrel").exists());
+}
+
+TEST_F (UserPresetFilesTest, DeleteMovesToTheTrashAndDropsTheKeys)
+{
+    ASSERT_TRUE (ostrel::test::trashFolder().createDirectory().wasOk());
+    const auto file = placeFile ("Pad", 7.0);
+    presets::writeList ("favourites", { "U:Pad", "F:Big Air" });
+    presets::writeList ("recentPresets", { "F:Big Air", "U:Pad" });
+
+    EXPECT_TRUE (presets::deleteUserPresetFile ("Pad"));
+
+    EXPECT_FALSE (file.exists());
+    const auto trashed = ostrel::test::trashFolder().getChildFile ("Pad.ostrel");
+    ASSERT_TRUE (trashed.existsAsFile()) << "the preset can still be recovered";
+    EXPECT_EQ (static_cast<double> (presets::readPresetFile (trashed)->values["drive"]), 7.0);
+    EXPECT_EQ (joined (presets::favourites()), "F:Big Air");
+    EXPECT_EQ (joined (presets::recentKeys()), "F:Big Air");
+}
+
+TEST_F (UserPresetFilesTest, DeleteWithoutATrashDeletesTheFile)
+{
+    ASSERT_FALSE (ostrel::test::trashFolder().exists());
+    ASSERT_FALSE (ostrel::test::tempHome().getChildFile (".Trash").exists());
+    const auto file = placeFile ("Pad");
+    presets::writeList ("favourites", { "U:Pad" });
+
+    EXPECT_TRUE (presets::deleteUserPresetFile ("Pad"));
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (presets::favourites().isEmpty());
+}
+
+TEST_F (UserPresetFilesTest, DeleteOfNoPresetFailsAndKeepsTheLists)
+{
+    presets::writeList ("favourites", { "U:Gone", "U:Folder" });
+    folder().getChildFile ("Folder.ostrel").createDirectory();
+
+    for (const char* name : { "", "Gone", "Folder" })
+        EXPECT_FALSE (presets::deleteUserPresetFile (name)) << "\"" << name << "\"";
+    EXPECT_TRUE (folder().getChildFile ("Folder.ostrel").isDirectory());
+    EXPECT_EQ (joined (presets::favourites()), "U:Gone|U:Folder");
+}

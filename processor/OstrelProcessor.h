@@ -42,6 +42,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // Whether the last block given to setStateInformation was accepted; a format layer that must
+    // report a failed load asks here.
+    bool lastStateAccepted() const noexcept { return platform.lastStateAccepted(); }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -4,25 +4,6 @@
 
 namespace kelvra
 {
-const std::array<const char*, kNumBandParams> bandParamIdsA {
-    "lowFreq", "lowBoost", "lowAtten", "highFreq", "highBw", "highBoost", "highAtten", "highAttSel",
-    "lmFreq",  "lmPeak",   "dipFreq",  "dip",      "hmFreq", "hmPeak",    "airFreq",   "air"
-};
-
-const std::array<const char*, kNumBandParams> bandParamIdsB {
-    "lowFreq2", "lowBoost2", "lowAtten2", "highFreq2", "highBw2", "highBoost2", "highAtten2", "highAttSel2",
-    "lmFreq2",  "lmPeak2",   "dipFreq2",  "dip2",      "hmFreq2", "hmPeak2",    "airFreq2",   "air2"
-};
-
-const std::array<const char*, kNumParams> paramIds {
-    "lowFreq",   "lowBoost",   "lowAtten", "highFreq",   "highBw",   "highBoost", "highAtten",  "highAttSel",
-    "lmFreq",    "lmPeak",     "dipFreq",  "dip",        "hmFreq",   "hmPeak",    "airFreq",    "air",
-    "drive",     "output",     "stage",    "chan",       "autogain", "eqin",      "bypass",     "os",
-    "delta",     "lowFreq2",   "lowBoost2", "lowAtten2", "highFreq2", "highBw2",  "highBoost2", "highAtten2",
-    "highAttSel2", "lmFreq2",  "lmPeak2",  "dipFreq2",   "dip2",     "hmFreq2",   "hmPeak2",    "airFreq2",
-    "air2"
-};
-
 namespace freqTables
 {
 const std::array<float, 5> low { 20.0f, 30.0f, 60.0f, 100.0f, 150.0f };

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 
 namespace kelvra
 {
-constexpr int kNumBandParams = 16;
-constexpr int kNumParams = 41;
-
-// The ids are what hosts automate, what the host state and preset files store and what MIDI
-// learn binds: they never change once released.
-extern const std::array<const char*, kNumBandParams> bandParamIdsA;
-extern const std::array<const char*, kNumBandParams> bandParamIdsB;
-extern const std::array<const char*, kNumParams> paramIds;
-
 // The frequency tables behind the choice parameters, in Hz; a choice index selects the entry.
 namespace freqTables
 {

@@ -1,0 +1,173 @@
+#include "processor/OstrelProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace
+{
+constexpr double kRate = 48000.0; // Hz
+constexpr int kBlock = 512;
+constexpr int kChannels = 2;
+constexpr int kSourceSeconds = 2;     // the input loops over this much noise
+constexpr float kSignalLevel = 0.25f; // -12 dBFS noise
+constexpr int kBurstBlocks = 47;      // about half a second
+
+const char* const kOversampling[] = { "1x", "2x", "4x" };
+const char* const kStages[] = { "CLEAN", "TUBE", "IRON" };
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+void setRaw (OstrelProcessor& processor, const char* id, float raw)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+
+// Every band of both channel sets doing work: the boosts and cuts up, L/R so that set B runs too.
+void makeEverythingWork (OstrelProcessor& processor, int osIndex, int stage)
+{
+    const char* const bands[] = { "lowBoost", "lowAtten", "highBoost", "highAtten", "lmPeak", "dip", "hmPeak", "air" };
+    constexpr float kKnob = 6.0f;
+    for (const juce::String suffix : { "", "2" })
+        for (const char* band : bands)
+            setRaw (processor, (band + suffix).toRawUTF8(), kKnob);
+    setRaw (processor, "chan", 1.0f); // L/R
+    setRaw (processor, "os", (float) osIndex);
+    setRaw (processor, "stage", (float) stage);
+    setRaw (processor, "drive", kKnob);
+}
+
+juce::AudioBuffer<float> makeNoise (float level)
+{
+    juce::AudioBuffer<float> noise (kChannels, kSourceSeconds * (int) kRate);
+    juce::Random random (42);
+    for (int c = 0; c < kChannels; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, level * (2.0f * random.nextFloat() - 1.0f));
+    return noise;
+}
+
+// Copies the next block of the looping source into the work buffer and processes it, returning
+// the thread CPU seconds spent in the processor alone.
+class Feeder
+{
+public:
+    Feeder (OstrelProcessor& p, const juce::AudioBuffer<float>& s)
+        : processor (p)
+        , source (s)
+    {
+    }
+
+    double processNext()
+    {
+        for (int c = 0; c < kChannels; ++c)
+            work.copyFrom (c, 0, source, c, position, kBlock);
+        position = (position + kBlock) % (source.getNumSamples() - kBlock);
+
+        const double before = threadCpuSeconds();
+        processor.processBlock (work, midi);
+        return threadCpuSeconds() - before;
+    }
+
+private:
+    OstrelProcessor& processor;
+    const juce::AudioBuffer<float>& source;
+    juce::AudioBuffer<float> work{ kChannels, kBlock };
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+void report (benchmark::State& state, double audioSeconds, double cpuSeconds)
+{
+    state.counters["x_realtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+}
+
+// One instance, 48 kHz stereo, 512-sample blocks, at one "os" and "stage" index.
+void Process (benchmark::State& state, int osIndex, int stage)
+{
+    OstrelProcessor processor;
+    makeEverythingWork (processor, osIndex, stage);
+    processor.prepareToPlay (kRate, kBlock);
+    const auto source = makeNoise (kSignalLevel);
+    Feeder feeder (processor, source);
+
+    double cpuSeconds = 0.0;
+    long blocks = 0;
+    for (auto _ : state)
+    {
+        cpuSeconds += feeder.processNext();
+        ++blocks;
+    }
+    report (state, (double) (blocks * kBlock) / kRate, cpuSeconds);
+}
+
+// Bursts of loud signal and silence in turn, the same work for both members of the pair; only
+// which half is timed differs. Silence after a loud passage is where decaying filter states
+// would turn subnormal and slow the processor down.
+void LoudThenSilence (benchmark::State& state, bool timeSilence)
+{
+    OstrelProcessor processor;
+    makeEverythingWork (processor, 2, 2); // 4x IRON: the heaviest path
+    processor.prepareToPlay (kRate, kBlock);
+    const auto loud = makeNoise (1.0f);
+    juce::AudioBuffer<float> silent (kChannels, loud.getNumSamples());
+    silent.clear();
+    Feeder loudFeeder (processor, loud), silentFeeder (processor, silent);
+
+    double cpuSeconds = 0.0;
+    long timedBlocks = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBurstBlocks; ++i)
+        {
+            const double loudSeconds = loudFeeder.processNext();
+            if (!timeSilence)
+                cpuSeconds += loudSeconds;
+        }
+        for (int i = 0; i < kBurstBlocks; ++i)
+        {
+            const double silentSeconds = silentFeeder.processNext();
+            if (timeSilence)
+                cpuSeconds += silentSeconds;
+        }
+        timedBlocks += kBurstBlocks;
+    }
+    report (state, (double) (timedBlocks * kBlock) / kRate, cpuSeconds);
+}
+
+void LoudSignal (benchmark::State& state)
+{
+    LoudThenSilence (state, false);
+}
+
+void SilenceAfterLoud (benchmark::State& state)
+{
+    LoudThenSilence (state, true);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor's timers and parameter tree need the framework's message manager.
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    for (int os = 0; os < 3; ++os)
+        for (int stage = 0; stage < 3; ++stage)
+            benchmark::RegisterBenchmark ((std::string ("Process/") + kOversampling[os] + "/" + kStages[stage]).c_str(),
+                                          Process, os, stage);
+    benchmark::RegisterBenchmark ("LoudSignal", LoudSignal);
+    benchmark::RegisterBenchmark ("SilenceAfterLoud", SilenceAfterLoud);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

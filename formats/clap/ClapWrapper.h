@@ -1,0 +1,134 @@
+#pragma once
+
+#include "formats/clap/ClapAbiExtensions.h"
+#include "formats/clap/HostMessageLoop.h"
+#include "formats/clap/ParameterEventQueue.h"
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
+#include <clap/plugin.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace ostrel::clap
+{
+// One CLAP plug-in instance around a juce::AudioProcessor, which it owns and serves every CLAP
+// call through. Parameter ids are positions in the processor's parameter list, which never
+// changes order, and CLAP values are the parameters' plain values.
+//
+// Threads: the CLAP main-thread calls arrive on the host's main thread, which is also the
+// framework's message thread (see HostMessageLoop). process, and flush while active, run on the
+// audio thread; they allocate, lock and wait for nothing of their own (applying a parameter
+// value notifies the framework's parameter listeners, as every framework client does).
+class ClapWrapper final : private juce::AudioProcessorListener
+{
+public:
+    // setStateInformation returns nothing; this tells whether the last block was accepted.
+    using StateCheck = std::function<bool (juce::AudioProcessor&)>;
+
+    ClapWrapper (const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
+                 std::unique_ptr<juce::AudioProcessor> processor, StateCheck stateAccepted);
+    ~ClapWrapper() override;
+
+    const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
+    juce::AudioProcessor& audioProcessor() noexcept { return *processor; }
+
+    static constexpr int kMaxChannels = 2;
+
+private:
+    // CLAP calls, forwarded from the C entry points.
+    bool init();
+    bool activate (double sampleRate, std::uint32_t maxFrames);
+    void deactivate();
+    clap_process_status process (const clap_process_t&) noexcept;
+    const void* extension (const char* id) const;
+    void onMainThread();
+
+    // Audio.
+    void processSegment (std::uint32_t start, std::uint32_t length) noexcept;
+    void applyParameterValue (const clap_event_param_value_t&) noexcept;
+    void addMidi (const clap_event_midi_t&, std::uint32_t segmentStart) noexcept;
+    void sendQueuedChanges (const clap_output_events_t*) noexcept;
+
+    // Parameters.
+    juce::RangedAudioParameter* parameter (clap_id) const noexcept;
+    bool parameterInfo (std::uint32_t index, clap_param_info_t&) const;
+    bool parameterValue (clap_id, double&) const;
+    bool valueToText (clap_id, double value, char* display, std::uint32_t size) const;
+    bool textToValue (clap_id, const char* display, double&) const;
+    void flush (const clap_input_events_t*, const clap_output_events_t*) noexcept;
+
+    // Ports.
+    bool audioPortInfo (std::uint32_t index, bool isInput, clap_audio_port_info_t&) const;
+    bool portsConfig (std::uint32_t index, clap_audio_ports_config_t&) const;
+    bool selectPortsConfig (clap_id);
+    bool notePortInfo (std::uint32_t index, bool isInput, clap_note_port_info_t&) const;
+
+    // State.
+    bool saveState (const clap_ostream_t*);
+    bool loadState (const clap_istream_t*);
+
+    // Changes made inside the plug-in; message thread.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void queue (const ParameterEvent&);
+    bool isEcho() const noexcept;
+
+    static ClapWrapper& from (const clap_plugin_t*) noexcept;
+    static const clap_plugin_params_t paramsExtension;
+    static const clap_plugin_audio_ports_t audioPortsExtension;
+    static const clap_plugin_audio_ports_config_t portsConfigExtension;
+    static const clap_plugin_note_ports_t notePortsExtension;
+    static const clap_plugin_state_t stateExtension;
+    static const clap_plugin_latency_t latencyExtension;
+    static const clap_plugin_timer_support_t timerExtension;
+    static const clap_plugin_posix_fd_support_t fdExtension;
+
+    // Keeps the framework up while this instance lives; first in, last out.
+    const juce::ScopedJuceInitialiser_GUI frameworkInUse;
+
+    const clap_host_t* const host;
+    clap_plugin_t plugin{};
+    std::unique_ptr<juce::AudioProcessor> processor;
+    const StateCheck stateAccepted;
+    juce::Array<juce::RangedAudioParameter*> parameters;
+
+    const clap_host_params_t* hostParams = nullptr;
+    const clap_host_latency_t* hostLatency = nullptr;
+    MessageLoopClient loopClient;
+    bool attachedToLoop = false;
+
+    int channels = kMaxChannels; // of the chosen port layout, input and output alike
+    std::atomic<bool> active{ false };
+    std::atomic<bool> processing{ false };
+    std::atomic<bool> activating{ false };
+
+    // Audio thread: views and buffers sized in activate.
+    std::array<float*, kMaxChannels> channelPointers{};
+    juce::AudioBuffer<float> spareChannels; // stands in for channels a host leaves out
+    juce::MidiBuffer midi;
+    int midiEventsInSegment = 0;
+
+    ParameterEventQueue changesForHost;
+    std::atomic<bool> flushRequested{ false };
+    std::atomic<bool> latencyChangePending{ false };
+
+    // Parameter listeners hear every value the host applies and every value a state load sets;
+    // those must not go back to the host. Each is marked by the thread doing it, so a change the
+    // plug-in makes on another thread at the same moment still goes through.
+    std::atomic<std::thread::id> applyingHostValues{};
+    std::atomic<std::thread::id> loadingState{};
+};
+} // namespace ostrel::clap

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+
+// The fixed parameter ids, free of framework types so that host-side tools can name parameters
+// the way the plug-in does.
+namespace kelvra
+{
+constexpr int kNumBandParams = 16;
+constexpr int kNumParams = 41;
+
+// The ids are what hosts automate, what the host state and preset files store and what MIDI
+// learn binds: they never change once released. Layout order: set A, the globals, set B.
+inline constexpr std::array<const char*, kNumBandParams> bandParamIdsA {
+    "lowFreq", "lowBoost", "lowAtten", "highFreq", "highBw", "highBoost", "highAtten", "highAttSel",
+    "lmFreq",  "lmPeak",   "dipFreq",  "dip",      "hmFreq", "hmPeak",    "airFreq",   "air"
+};
+
+inline constexpr std::array<const char*, kNumBandParams> bandParamIdsB {
+    "lowFreq2", "lowBoost2", "lowAtten2", "highFreq2", "highBw2", "highBoost2", "highAtten2", "highAttSel2",
+    "lmFreq2",  "lmPeak2",   "dipFreq2",  "dip2",      "hmFreq2", "hmPeak2",    "airFreq2",   "air2"
+};
+
+inline constexpr std::array<const char*, kNumParams> paramIds {
+    "lowFreq",   "lowBoost",   "lowAtten", "highFreq",   "highBw",   "highBoost", "highAtten",  "highAttSel",
+    "lmFreq",    "lmPeak",     "dipFreq",  "dip",        "hmFreq",   "hmPeak",    "airFreq",    "air",
+    "drive",     "output",     "stage",    "chan",       "autogain", "eqin",      "bypass",     "os",
+    "delta",     "lowFreq2",   "lowBoost2", "lowAtten2", "highFreq2", "highBw2",  "highBoost2", "highAtten2",
+    "highAttSel2", "lmFreq2",  "lmPeak2",  "dipFreq2",   "dip2",     "hmFreq2",   "hmPeak2",    "airFreq2",
+    "air2"
+};
+} // namespace kelvra

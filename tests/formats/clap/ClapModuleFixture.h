@@ -1,0 +1,108 @@
+#pragma once
+
+#include "processor/ParameterLayout.h"
+#include "tools/host/ClapHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ostrel::test
+{
+constexpr char kPluginId[] = "com.veskdsp.ostrel";
+
+// The module this build produced, opened once for the whole run as a host keeps it loaded.
+inline host::ClapModule& builtClapModule()
+{
+    static const std::unique_ptr<host::ClapModule> module = []
+    {
+        std::string error;
+        auto opened = host::ClapModule::open (OSTREL_CLAP_MODULE, error);
+        if (opened == nullptr)
+            ADD_FAILURE() << error;
+        return opened;
+    }();
+    return *module;
+}
+
+// The CLAP id of a parameter: its position in the layout.
+inline clap_id idOf (const char* parameterId)
+{
+    const auto& ids = kelvra::paramIds;
+    const auto found = std::find_if (ids.begin(), ids.end(),
+                                     [parameterId] (const char* id) { return std::strcmp (id, parameterId) == 0; });
+    EXPECT_NE (found, ids.end()) << parameterId;
+    return (clap_id) std::distance (ids.begin(), found);
+}
+
+// Two channels of audio with the pointer table a CLAP buffer needs.
+struct Audio
+{
+    explicit Audio (std::uint32_t frames, std::uint32_t channelCount = 2)
+        : channels (channelCount)
+        , samples (channelCount, std::vector<float> (frames, 0.0f))
+    {
+        for (std::uint32_t c = 0; c < channels; ++c)
+            pointers[c] = samples[c].data();
+    }
+
+    void fillNoise (float amplitude, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+        for (auto& channel : samples)
+            for (auto& sample : channel)
+                sample = uniform (random);
+    }
+
+    std::uint32_t frames() const { return (std::uint32_t) samples[0].size(); }
+
+    std::uint32_t channels;
+    std::vector<std::vector<float>> samples;
+    float* pointers[2]{};
+};
+
+// One instance of the built module, created afresh for each test.
+class ClapModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { create(); }
+
+    void create (host::ClapHostOptions options = {})
+    {
+        host = std::make_unique<host::ClapHost> (options);
+        std::string error;
+        ASSERT_TRUE (host->create (builtClapModule(), kPluginId, error)) << error;
+    }
+
+    void start (double sampleRate = 48000.0, std::uint32_t maxFrames = 512)
+    {
+        ASSERT_TRUE (host->activate (sampleRate, 1, maxFrames));
+        ASSERT_TRUE (host->startProcessing());
+    }
+
+    // Processes in place; events at the block's sample times.
+    clap_process_status run (Audio& audio, host::ClapEventList& in)
+    {
+        out.clear();
+        const auto status = host->process (audio.pointers, audio.pointers, audio.channels, audio.frames(), in, out);
+        in.clear();
+        return status;
+    }
+
+    clap_process_status run (Audio& audio)
+    {
+        host::ClapEventList none;
+        return run (audio, none);
+    }
+
+    std::unique_ptr<host::ClapHost> host;
+    host::ClapEventList out;
+};
+} // namespace ostrel::test

@@ -1,0 +1,428 @@
+// The CLAP wrapper hosted in-process, where the processor's side can be watched: block splitting
+// and MIDI positions through a probe processor, and the real processor's parameters, listeners
+// and gestures through the module's own entry linked into this program.
+
+#include "ProbeProcessor.h"
+
+#include "formats/clap/ClapWrapper.h"
+#include "processor/OstrelProcessor.h"
+#include "tools/host/ClapHost.h"
+
+#include <clap/entry.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ostrel::host::ClapEventList;
+using ostrel::host::ClapHost;
+using ostrel::test::ProbeProcessor;
+
+constexpr std::uint32_t kBlock = 512;
+constexpr clap_id kGain = 0;
+constexpr clap_id kBypass = 2;
+
+const char* probeFeatures[] = { nullptr };
+const clap_plugin_descriptor_t probeDescriptor{ CLAP_VERSION_INIT, "test.probe", "Probe", "", "", "", "", "1", "",
+                                                probeFeatures };
+
+struct Stereo
+{
+    std::vector<float> left = std::vector<float> (kBlock, 0.25f);
+    std::vector<float> right = std::vector<float> (kBlock, -0.25f);
+    float* pointers[2]{ left.data(), right.data() };
+};
+
+// The wrapper around a probe processor, in a host of ours.
+class ProbeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE (host.create (
+            [this] (const clap_host_t* h)
+            {
+                auto processor = std::make_unique<ProbeProcessor>();
+                probe = processor.get();
+                auto* wrapper = new ostrel::clap::ClapWrapper (h, &probeDescriptor, std::move (processor),
+                                                               [] (juce::AudioProcessor& p)
+                                                               { return static_cast<ProbeProcessor&> (p).accepted; });
+                return wrapper->clapPlugin();
+            },
+            error))
+            << error;
+    }
+
+    void start()
+    {
+        ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
+        ASSERT_TRUE (host.startProcessing());
+    }
+
+    // One block of the given length with these events; what the probe saw is in probe->calls.
+    void run (ClapEventList& in, std::uint32_t frames = kBlock)
+    {
+        probe->calls.clear();
+        Stereo audio;
+        out.clear();
+        EXPECT_EQ (host.process (audio.pointers, audio.pointers, 2, frames, in, out), CLAP_PROCESS_CONTINUE);
+        in.clear();
+    }
+
+    // The framework for the probe, which is built before the wrapper that keeps it up.
+    juce::ScopedJuceInitialiser_GUI framework;
+    ClapHost host;
+    ProbeProcessor* probe = nullptr;
+    ClapEventList out;
+};
+} // namespace
+
+TEST_F (ProbeTest, MidiArrivesInTheSegmentItFallsInAtItsSamplePosition)
+{
+    start();
+    ClapEventList in;
+    in.addMidi (37, 0xb0, 7, 100);
+    in.addParamValue (200, kGain, 2.0);
+    in.addMidi (200, 0xb1, 1, 64);
+    in.addMidi (300, 0xb0, 74, 0);
+    in.addMidi (511, 0x90, 60, 100);
+    run (in);
+
+    const struct
+    {
+        std::size_t segment;
+        int position;
+        std::vector<juce::uint8> bytes;
+    } expected[] = {
+        { 0, 37, { 0xb0, 7, 100 } },
+        { 1, 0, { 0xb1, 1, 64 } },
+        { 1, 100, { 0xb0, 74, 0 } },
+        { 1, 311, { 0x90, 60, 100 } },
+    };
+    ASSERT_EQ (probe->calls.size(), 2u);
+    std::size_t seen[2]{};
+    for (const auto& row : expected)
+    {
+        const auto& midi = probe->calls[row.segment].midi;
+        ASSERT_LT (seen[row.segment], midi.size()) << "segment " << row.segment << ", position " << row.position;
+        const auto& event = midi[seen[row.segment]++];
+        EXPECT_EQ (event.position, row.position) << "segment " << row.segment;
+        EXPECT_EQ (event.bytes, row.bytes) << "segment " << row.segment << ", position " << row.position;
+    }
+    EXPECT_EQ (probe->calls[0].midi.size(), seen[0]);
+    EXPECT_EQ (probe->calls[1].midi.size(), seen[1]);
+
+    // The next block starts with an empty MIDI buffer.
+    run (in);
+    ASSERT_EQ (probe->calls.size(), 1u);
+    EXPECT_TRUE (probe->calls[0].midi.empty());
+}
+
+TEST_F (ProbeTest, ParameterValuesSplitTheBlockWhereTheyFall)
+{
+    start();
+    struct Change
+    {
+        std::uint32_t time;
+        double gain;
+    };
+    struct Segment
+    {
+        int samples;
+        float gain;
+    };
+    const struct
+    {
+        const char* name;
+        std::uint32_t frames;
+        std::vector<Change> changes;
+        std::vector<Segment> segments;
+    } rows[] = {
+        { "no change", kBlock, {}, { { 512, 5.0f } } },
+        { "at the first sample", kBlock, { { 0, 2.0 } }, { { 512, 2.0f } } },
+        { "at sample 100", kBlock, { { 100, 2.0 } }, { { 100, 5.0f }, { 412, 2.0f } } },
+        { "two at sample 100: the later wins",
+          kBlock,
+          { { 100, 2.0 }, { 100, 3.0 } },
+          { { 100, 5.0f }, { 412, 3.0f } } },
+        { "at 100 and 300", kBlock, { { 100, 2.0 }, { 300, 3.0 } }, { { 100, 5.0f }, { 200, 2.0f }, { 212, 3.0f } } },
+        { "at the last sample", kBlock, { { 511, 2.0 } }, { { 511, 5.0f }, { 1, 2.0f } } },
+        { "stamped beyond the block", kBlock, { { 600, 2.0 } }, { { 511, 5.0f }, { 1, 2.0f } } },
+        { "the value it already has", kBlock, { { 100, 5.0 } }, { { 100, 5.0f }, { 412, 5.0f } } },
+        { "a block of one sample", 1, { { 0, 2.0 } }, { { 1, 2.0f } } },
+        { "a block of no samples", 0, { { 0, 2.0 } }, {} },
+    };
+    for (const auto& row : rows)
+    {
+        probe->gain->setValueNotifyingHost (probe->gain->convertTo0to1 (5.0f));
+        ClapEventList in;
+        for (const auto& change : row.changes)
+            in.addParamValue (change.time, kGain, change.gain);
+        run (in, row.frames);
+
+        ASSERT_EQ (probe->calls.size(), row.segments.size()) << row.name;
+        for (std::size_t i = 0; i < row.segments.size(); ++i)
+        {
+            EXPECT_EQ (probe->calls[i].samples, row.segments[i].samples) << row.name << ", segment " << i;
+            EXPECT_EQ (probe->calls[i].gain, row.segments[i].gain) << row.name << ", segment " << i;
+        }
+        if (!row.changes.empty())
+        {
+            EXPECT_EQ (probe->gain->get(), (float) row.changes.back().gain) << row.name;
+        }
+    }
+}
+
+TEST_F (ProbeTest, BypassIsAParameterAndTheBypassedCallbackNeverRuns)
+{
+    clap_param_info_t info{};
+    ASSERT_TRUE (host.paramInfo (kBypass, info));
+    EXPECT_NE (info.flags & CLAP_PARAM_IS_BYPASS, 0u);
+
+    start();
+    ClapEventList in;
+    in.addParamValue (0, kBypass, 1.0);
+    run (in);
+    run (in);
+    EXPECT_TRUE (probe->bypass->get());
+    EXPECT_EQ (probe->calls.size(), 1u);
+    EXPECT_EQ (probe->bypassedCalls, 0);
+}
+
+TEST_F (ProbeTest, TheChosenPortLayoutReachesTheProcessor)
+{
+    const struct
+    {
+        std::uint32_t channels;
+        juce::AudioChannelSet set;
+    } rows[] = { { 1, juce::AudioChannelSet::mono() }, { 2, juce::AudioChannelSet::stereo() } };
+    for (const auto& row : rows)
+    {
+        host.deactivate();
+        ASSERT_TRUE (host.selectChannels (row.channels));
+        start();
+        EXPECT_EQ (probe->getBus (true, 0)->getCurrentLayout(), row.set) << row.channels;
+        EXPECT_EQ (probe->getBus (false, 0)->getCurrentLayout(), row.set) << row.channels;
+        EXPECT_EQ (probe->getSampleRate(), 48000.0);
+        EXPECT_EQ (probe->getBlockSize(), (int) kBlock);
+
+        ClapEventList in;
+        run (in);
+        ASSERT_EQ (probe->calls.size(), 1u);
+        EXPECT_EQ (probe->calls[0].channels, (int) row.channels);
+    }
+}
+
+TEST_F (ProbeTest, StateStreamsMoveTheWholeBlockAFewBytesAtATime)
+{
+    probe->stateToSave.setSize (1000);
+    for (int i = 0; i < 1000; ++i)
+        static_cast<juce::uint8*> (probe->stateToSave.getData())[i] = (juce::uint8) (i * 7 + 3);
+    const auto* bytes = static_cast<const std::uint8_t*> (probe->stateToSave.getData());
+    const std::vector<std::uint8_t> block (bytes, bytes + probe->stateToSave.getSize());
+
+    for (const std::size_t chunk : { std::size_t{ 1 }, std::size_t{ 3 }, std::size_t{ 999 }, std::size_t{ 4096 } })
+    {
+        std::vector<std::uint8_t> saved;
+        ASSERT_TRUE (host.saveState (saved, chunk)) << "chunks of " << chunk;
+        EXPECT_EQ (saved, block) << "saved in chunks of " << chunk;
+
+        const int rescans = host.requests().rescanValues;
+        probe->lastLoaded.reset();
+        ASSERT_TRUE (host.loadState (block, chunk)) << "chunks of " << chunk;
+        EXPECT_EQ (probe->lastLoaded, probe->stateToSave) << "loaded in chunks of " << chunk;
+        EXPECT_EQ (host.requests().rescanValues, rescans + 1) << "the host rescans the values after a load";
+    }
+
+    // The values a load sets are not sent back one by one: the rescan covers them.
+    probe->gainAfterLoad = 8.0f;
+    ASSERT_TRUE (host.loadState (block, 16));
+    EXPECT_EQ (probe->gain->get(), 8.0f);
+    host.idle (0);
+    EXPECT_EQ (host.flushedEvents().size(), 0u);
+    EXPECT_EQ (host.requests().flush, 0);
+
+    const int rescans = host.requests().rescanValues;
+    EXPECT_FALSE (host.loadState ({ 1, 2, 3 }, 1)) << "a block the processor refuses";
+    EXPECT_FALSE (host.loadState ({}, 1)) << "an empty block";
+    EXPECT_EQ (host.requests().rescanValues, rescans);
+}
+
+TEST_F (ProbeTest, ALatencyChangeIsReportedWhereTheHostCanTakeIt)
+{
+    // While activating: the host hears of it at once.
+    probe->latencyWhenPrepared = 64;
+    start();
+    EXPECT_EQ (host.requests().latencyChanged, 1);
+    EXPECT_EQ (host.latency(), 64u);
+
+    // While active: only by a restart.
+    probe->setLatencySamples (128);
+    EXPECT_EQ (host.requests().restart, 1);
+    EXPECT_EQ (host.requests().latencyChanged, 1);
+
+    // While inactive: on the main thread, by the callback the plug-in asks for.
+    host.deactivate();
+    probe->setLatencySamples (32);
+    EXPECT_EQ (host.requests().latencyChanged, 1);
+    host.idle (0);
+    EXPECT_EQ (host.requests().callback, 1);
+    EXPECT_EQ (host.requests().latencyChanged, 2);
+    EXPECT_EQ (host.latency(), 32u);
+}
+
+//==============================================================================
+namespace
+{
+// The real plug-in through the module's entry, compiled into this program.
+class InProcessPluginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        module = ostrel::host::ClapModule::fromEntry (clap_entry, "in-process", error);
+        ASSERT_NE (module, nullptr) << error;
+        ASSERT_TRUE (host.create (*module, "com.veskdsp.ostrel", error)) << error;
+        processor = dynamic_cast<OstrelProcessor*> (
+            &static_cast<ostrel::clap::ClapWrapper*> (host.plugin()->plugin_data)->audioProcessor());
+        ASSERT_NE (processor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        host.destroy();
+        module.reset();
+    }
+
+    void run (ClapEventList& in)
+    {
+        Stereo audio;
+        out.clear();
+        EXPECT_EQ (host.process (audio.pointers, audio.pointers, 2, kBlock, in, out), CLAP_PROCESS_CONTINUE);
+        in.clear();
+    }
+
+    static std::vector<std::string> describe (const ClapEventList& events)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < events.size(); ++i)
+        {
+            const auto& event = events[i];
+            const auto id = std::to_string (event.gesture.param_id);
+            switch (event.header.type)
+            {
+                case CLAP_EVENT_PARAM_GESTURE_BEGIN:
+                    lines.push_back ("begin " + id);
+                    break;
+                case CLAP_EVENT_PARAM_GESTURE_END:
+                    lines.push_back ("end " + id);
+                    break;
+                case CLAP_EVENT_PARAM_VALUE:
+                    lines.push_back ("value " + std::to_string (event.paramValue.param_id) + " " +
+                                     juce::String (event.paramValue.value, 3).toStdString());
+                    break;
+                default:
+                    lines.push_back ("other");
+                    break;
+            }
+        }
+        return lines;
+    }
+
+    std::unique_ptr<ostrel::host::ClapModule> module;
+    ClapHost host;
+    OstrelProcessor* processor = nullptr;
+    ClapEventList out;
+};
+
+// Counts what a parameter-tree listener hears.
+struct TreeListener final : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String& id, float value) override
+    {
+        lastId = id;
+        lastValue = value;
+        ++calls;
+    }
+    juce::String lastId;
+    float lastValue = 0.0f;
+    int calls = 0;
+};
+} // namespace
+
+TEST_F (InProcessPluginTest, HostValuesReachRawValuesAndListenersWithoutEchoing)
+{
+    ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
+    ASSERT_TRUE (host.startProcessing());
+    TreeListener listener;
+    processor->apvts.addParameterListener ("drive", &listener);
+
+    ClapEventList in;
+    in.addParamValue (100, 16, 7.5); // "drive"
+    in.addParamValue (0, 18, 2.0);   // "stage"
+    run (in);
+
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("drive")->load(), 7.5f);
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("stage")->load(), 2.0f);
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.lastValue, 7.5f);
+    EXPECT_EQ (out.size(), 0u) << "what the host set is not sent back to it";
+
+    // The same through flush while inactive.
+    host.deactivate();
+    ClapEventList flushed;
+    in.addParamValue (0, 16, 2.0);
+    host.flush (in, flushed);
+    EXPECT_EQ (processor->apvts.getRawParameterValue ("drive")->load(), 2.0f);
+    EXPECT_EQ (flushed.size(), 0u);
+    EXPECT_EQ (host.requests().flush, 0);
+    processor->apvts.removeParameterListener ("drive", &listener);
+}
+
+TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestures)
+{
+    // Stopped: the plug-in asks for a flush once, and the flush carries everything.
+    processor->setBoolParameter ("delta", true);
+    processor->setBoolParameter ("autogain", true);
+    EXPECT_EQ (host.requests().flush, 1);
+    host.idle (0);
+    EXPECT_EQ (describe (host.flushedEvents()), (std::vector<std::string>{ "begin 24", "value 24 1.000", "end 24",
+                                                                           "begin 20", "value 20 1.000", "end 20" }));
+
+    // Playing: the next block carries them, and no flush is asked for.
+    ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
+    ASSERT_TRUE (host.startProcessing());
+    auto* output = processor->apvts.getParameter ("output");
+    output->beginChangeGesture();
+    output->setValueNotifyingHost (output->convertTo0to1 (-6.0f));
+    output->setValueNotifyingHost (output->convertTo0to1 (-3.0f));
+    output->endChangeGesture();
+    processor->switchDeltaOff();
+    EXPECT_EQ (host.requests().flush, 1);
+
+    ClapEventList in;
+    run (in);
+    EXPECT_EQ (describe (out), (std::vector<std::string>{ "begin 17", "value 17 -6.000", "value 17 -3.000", "end 17",
+                                                          "begin 24", "value 24 0.000", "end 24" }));
+    run (in);
+    EXPECT_EQ (out.size(), 0u) << "each change is sent once";
+}
+
+TEST_F (InProcessPluginTest, ChangesBeyondTheQueueArriveAsTheCurrentValues)
+{
+    auto* drive = processor->apvts.getParameter ("drive");
+    constexpr int kChanges = 3000; // more than the queue holds
+    for (int i = 1; i <= kChanges; ++i)
+        drive->setValueNotifyingHost ((float) (i % 1000) / 1000.0f);
+
+    host.idle (0);
+    const auto& events = host.flushedEvents();
+    ASSERT_GT (events.size(), 0u);
+    double lastDrive = -1.0;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].header.type == CLAP_EVENT_PARAM_VALUE && events[i].paramValue.param_id == 16)
+            lastDrive = events[i].paramValue.value;
+    EXPECT_NEAR (lastDrive, 10.0 * (kChanges % 1000) / 1000.0, 1.0e-6) << "the host ends on the value the plug-in has";
+}

@@ -1,0 +1,41 @@
+#include "ProbeProcessor.h"
+
+namespace ostrel::test
+{
+ProbeProcessor::ProbeProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", 0.0f, 10.0f, 5.0f));
+    addParameter (mode = new juce::AudioParameterChoice ({ "mode", 1 }, "Mode", { "A", "B", "C" }, 1));
+    addParameter (bypass = new juce::AudioParameterBool ({ "bypass", 1 }, "Bypass", false));
+    calls.reserve (256);
+}
+
+void ProbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    Call call{ buffer.getNumSamples(), buffer.getNumChannels(), gain->get(), {} };
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        call.midi.push_back ({ metadata.samplePosition, { data, data + metadata.numBytes } });
+    }
+    calls.push_back (std::move (call));
+}
+
+void ProbeProcessor::setStateInformation (const void* data, int size)
+{
+    lastLoaded.replaceAll (data, (size_t) size);
+    accepted = size > 0 && lastLoaded == stateToSave;
+    if (accepted)
+        gain->setValueNotifyingHost (gain->convertTo0to1 (gainAfterLoad));
+}
+
+bool ProbeProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo()) &&
+           layouts.getMainInputChannelSet() == out;
+}
+} // namespace ostrel::test

@@ -1,0 +1,129 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr int kLength = 11025; // a quarter of a second: not a multiple of the block size
+constexpr int kToolTimeoutMs = 60000;
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output; // standard output and error together
+};
+
+// A folder of its own for each test, with a short stereo noise WAV in it.
+class RenderToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("ostrel-render-test", "");
+        ASSERT_TRUE (folder.createDirectory());
+        juce::AudioBuffer<float> noise (2, kLength);
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kLength; ++i)
+                noise.setSample (c, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+        ASSERT_TRUE (write (input(), noise, 24));
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File input() const { return folder.getChildFile ("in.wav"); }
+    juce::File output() const { return folder.getChildFile ("out.wav"); }
+
+    static bool write (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            file.createOutputStream().release(), kRate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    // Runs the built tool on the built module with these further arguments.
+    static ToolRun render (const juce::StringArray& arguments)
+    {
+        juce::StringArray command{ OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE };
+        command.addArray (arguments);
+        juce::ChildProcess process;
+        ToolRun run;
+        if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return run;
+        run.output = process.readAllProcessOutput();
+        if (process.waitForProcessToFinish (kToolTimeoutMs))
+            run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (RenderToolTest, RendersAFileOfTheSameLengthLinedUpWithTheInput)
+{
+    const auto run =
+        render ({ input().getFullPathName(), output().getFullPathName(), "os=4x", "stage=CLEAN", "output=-3" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("latency   24 samples, compensated")) << run.output;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> inReader (formats.createReaderFor (input()));
+    std::unique_ptr<juce::AudioFormatReader> outReader (formats.createReaderFor (output()));
+    ASSERT_NE (outReader, nullptr) << "no readable output: " << run.output;
+    EXPECT_EQ (outReader->lengthInSamples, kLength);
+    EXPECT_EQ (outReader->numChannels, 2u);
+    EXPECT_EQ (outReader->sampleRate, kRate);
+
+    // The noise correlates best with the output at no shift once the latency is taken out.
+    juce::AudioBuffer<float> in (1, kLength), out (1, kLength);
+    ASSERT_TRUE (inReader->read (&in, 0, kLength, 0, true, false));
+    ASSERT_TRUE (outReader->read (&out, 0, kLength, 0, true, false));
+    constexpr int kMaxShift = 48;
+    int bestShift = kMaxShift + 1;
+    double bestCorrelation = 0.0;
+    for (int shift = -kMaxShift; shift <= kMaxShift; ++shift)
+    {
+        double correlation = 0.0;
+        for (int i = kMaxShift; i < kLength - kMaxShift; ++i)
+            correlation += (double) in.getSample (0, i) * out.getSample (0, i + shift);
+        if (correlation > bestCorrelation)
+            std::tie (bestShift, bestCorrelation) = std::make_tuple (shift, correlation);
+    }
+    EXPECT_EQ (bestShift, 0) << "output lags the input by " << bestShift << " samples";
+}
+
+TEST_F (RenderToolTest, FailsWithACodeThatSaysWhatWasWrong)
+{
+    const auto notAudio = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
+    const auto missing = folder.getChildFile ("missing.wav").getFullPathName();
+
+    const struct
+    {
+        const char* name;
+        juce::StringArray arguments;
+        int exitCode;
+        juce::String mentions;
+    } rows[] = {
+        { "unknown id", { input().getFullPathName(), output().getFullPathName(), "nosuch=1" }, 2, "nosuch" },
+        { "unparsable value", { input().getFullPathName(), output().getFullPathName(), "os=5x" }, 2, "5x" },
+        { "missing input", { missing, output().getFullPathName() }, 1, "missing.wav" },
+        { "input that is not audio", { notAudio.getFullPathName(), output().getFullPathName() }, 1, "notes.wav" },
+        { "one file only", { input().getFullPathName() }, 2, "an input and an output" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto run = render (row.arguments);
+        EXPECT_EQ (run.exitCode, row.exitCode) << row.name << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (row.mentions))
+            << row.name << " should mention " << row.mentions << ": " << run.output;
+        EXPECT_FALSE (output().exists()) << row.name << " left an output file";
+    }
+}

@@ -1,0 +1,184 @@
+#include "processor/ParameterIds.h"
+#include "tools/host/ClapHost.h"
+#include "tools/host/HostedPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ostrel::host
+{
+namespace
+{
+// The plug-in shows its continuous values in tenths, so a number it accepted reads back within
+// half a tenth; the small margin covers single-precision storage.
+constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
+
+// A leading decimal number, as in "7", "-3", "+1.5 dB" or ".5": the plug-in's own parser reads
+// anything else as 0, which would quietly set the wrong value.
+bool startsWithNumber (const juce::String& text)
+{
+    auto p = text.trimStart().getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return juce::CharacterFunctions::isDigit (*p);
+}
+
+// A built .clap module hosted through our own small CLAP host. The CLAP id of a parameter is its
+// position in the plug-in's layout, so the plug-in's own ids are looked up in that order.
+class ClapPlugin final : public HostedPlugin
+{
+public:
+    explicit ClapPlugin (std::unique_ptr<ClapModule> loaded)
+        : module (std::move (loaded))
+    {
+    }
+
+    // The instance goes before the module that holds its code.
+    ~ClapPlugin() override { host.destroy(); }
+
+    bool create (juce::String& error)
+    {
+        std::string reason;
+        if (!host.create (*module, nullptr, reason))
+        {
+            error = "could not create the CLAP plug-in: " + juce::String (reason);
+            return false;
+        }
+        return true;
+    }
+
+    juce::String formatName() const override { return "CLAP"; }
+
+    bool prepare (double sampleRate, int maximumBlock, int channels) override
+    {
+        if (channels < 1 || channels > 2 || maximumBlock < 1)
+            return false;
+
+        // Ports and rate change only while inactive; activating again also starts afresh.
+        host.deactivate();
+        preparedBlock = 0;
+        if (!host.selectChannels ((std::uint32_t) channels) ||
+            !host.activate (sampleRate, 1, (std::uint32_t) maximumBlock))
+            return false;
+        preparedBlock = maximumBlock;
+        preparedChannels = channels;
+        return host.startProcessing();
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) override
+    {
+        jassert (preparedBlock > 0);
+        const int channels = std::min (buffer.getNumChannels(), preparedChannels);
+        const int total = buffer.getNumSamples();
+        // Never hand the plug-in more than it was prepared for, even if the caller does.
+        for (int start = 0; start < total; start += preparedBlock)
+        {
+            const int length = std::min (preparedBlock, total - start);
+            float* channelPointers[2]{};
+            for (int c = 0; c < channels; ++c)
+                channelPointers[c] = buffer.getWritePointer (c, start);
+            host.process (channelPointers, channelPointers, (std::uint32_t) channels, (std::uint32_t) length, toPlugin,
+                          fromPlugin);
+            toPlugin.clear();
+            fromPlugin.clear();
+        }
+    }
+
+    bool setParameterText (const juce::String& id, const juce::String& text) override
+    {
+        const int index = indexOf (id);
+        if (index < 0)
+            return false;
+        const auto value = valueForText ((clap_id) index, text);
+        if (!value)
+            return false;
+
+        // Applied at once, as a host applies an edit made while no block runs.
+        toPlugin.addParamValue (0, (clap_id) index, *value);
+        host.flush (toPlugin, fromPlugin);
+        toPlugin.clear();
+        fromPlugin.clear();
+        return true;
+    }
+
+    bool hasParameter (const juce::String& id) override { return indexOf (id) >= 0; }
+
+    int latencySamples() override { return (int) host.latency(); }
+
+    // The plug-in's timers and messages run in this loop, and a latency change it reports while
+    // active comes back here as a restart.
+    void idle (int milliseconds) override { host.idle (milliseconds); }
+
+private:
+    int indexOf (const juce::String& id) const
+    {
+        const auto& ids = kelvra::paramIds;
+        const auto found =
+            std::find_if (ids.begin(), ids.end(), [&id] (const char* candidate) { return id == candidate; });
+        if (found == ids.end())
+            return -1;
+        const auto index = (int) std::distance (ids.begin(), found);
+        return index < (int) host.paramCount() ? index : -1;
+    }
+
+    // The plain value for a text a user typed, or nothing when the parameter has no such value.
+    std::optional<double> valueForText (clap_id id, const juce::String& text) const
+    {
+        clap_param_info_t info{};
+        if (!host.paramInfo (id, info))
+            return std::nullopt;
+        const auto wanted = text.trim();
+
+        if ((info.flags & CLAP_PARAM_IS_STEPPED) != 0)
+        {
+            // Choices and switches: exactly one of the texts the plug-in shows for its steps.
+            for (double step = info.min_value; step <= info.max_value; step += 1.0)
+            {
+                std::string shown;
+                if (host.valueToText (id, step, shown) && juce::String (shown).trim().equalsIgnoreCase (wanted))
+                    return step;
+            }
+            return std::nullopt;
+        }
+
+        double value = 0.0;
+        if (!startsWithNumber (wanted) || !host.textToValue (id, wanted.toStdString(), value))
+            return std::nullopt;
+
+        // The plug-in clamps a number outside its range; reading its text back refuses "drive=15"
+        // instead of setting 10 without a word.
+        std::string shown;
+        if (!host.valueToText (id, value, shown) ||
+            std::abs (juce::String (shown).trim().getDoubleValue() - wanted.getDoubleValue()) > kReadBackTolerance)
+            return std::nullopt;
+        return value;
+    }
+
+    std::unique_ptr<ClapModule> module;
+    ClapHost host;
+    ClapEventList toPlugin;
+    ClapEventList fromPlugin;
+    int preparedBlock = 0;
+    int preparedChannels = 0;
+};
+} // namespace
+
+std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& module, juce::String& error)
+{
+    std::string reason;
+    auto loaded = ClapModule::open (module.getFullPathName().toStdString(), reason);
+    if (loaded == nullptr)
+    {
+        error = juce::String (reason);
+        return nullptr;
+    }
+
+    auto plugin = std::make_unique<ClapPlugin> (std::move (loaded));
+    if (!plugin->create (error))
+        return nullptr;
+    return plugin;
+}
+} // namespace ostrel::host

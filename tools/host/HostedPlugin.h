@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace ostrel::host
+{
+// One built plug-in module loaded as a host loads it, whatever its format. The render tool and
+// the module tests drive the plug-in only through this.
+class HostedPlugin
+{
+public:
+    virtual ~HostedPlugin() = default;
+
+    virtual juce::String formatName() const = 0;
+    // Activates processing for this rate, largest block and channel count (1 or 2).
+    virtual bool prepare (double sampleRate, int maximumBlock, int channels) = 0;
+    // Processes the buffer in place; any length up to the prepared maximum.
+    virtual void process (juce::AudioBuffer<float>& buffer) = 0;
+    // Sets a parameter by id from a text as a user would type it ("4x", "IRON", "+1.5 dB", "7").
+    // False, and nothing set, when the id is unknown or the text is not a value of the parameter.
+    virtual bool setParameterText (const juce::String& id, const juce::String& text) = 0;
+    // Whether the plug-in has a parameter with this id; lets a caller tell a wrong id from a
+    // wrong value when setParameterText refuses.
+    virtual bool hasParameter (const juce::String& id) = 0;
+    virtual int latencySamples() = 0;
+    // Runs the host's main-thread loop for a while, so the plug-in's timers can fire.
+    virtual void idle (int milliseconds) = 0;
+};
+
+std::unique_ptr<HostedPlugin> loadVst3Plugin (const juce::File& module, juce::String& error);
+std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& module, juce::String& error);
+
+// Chooses the loader by the module's extension (".vst3" or ".clap").
+std::unique_ptr<HostedPlugin> loadPlugin (const juce::File& module, juce::String& error);
+} // namespace ostrel::host

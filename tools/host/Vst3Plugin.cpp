@@ -1,0 +1,224 @@
+#include "tools/host/Vst3Plugin.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <cmath>
+#include <optional>
+
+namespace juce
+{
+// Defined by the framework's Linux message loop; declared here because the modal-loop helpers
+// that would wrap it are compiled out (JUCE_MODAL_LOOPS_PERMITTED is 0).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace ostrel::host
+{
+namespace
+{
+// Only used until prepare() sets the real values; the instance needs some to be created.
+constexpr double kCreationSampleRate = 48000.0;
+constexpr int kCreationBlock = 512;
+// Longer than any value text the plug-in writes.
+constexpr int kTextLength = 1024;
+// The plug-in shows its continuous values in tenths, so a number it accepted reads back within
+// half a tenth; the small margin covers single-precision storage.
+constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
+// How long prepare() waits for the plug-in's notice of a new latency; it normally takes a few
+// milliseconds.
+constexpr int kLatencyNoticeTimeoutMs = 2000;
+constexpr int kPumpStepMs = 2;
+
+// The latency the plug-in itself reports at this moment, asked through its VST3 audio-processor
+// interface rather than taken from what the host was last told.
+std::optional<int> pluginOwnLatency (const juce::AudioPluginInstance& instance)
+{
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    instance.getExtensions (finder);
+    if (finder.component == nullptr)
+        return std::nullopt;
+
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    const auto found = finder.component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor);
+    if (found != Steinberg::kResultOk || processor == nullptr)
+        return std::nullopt;
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
+// A leading decimal number, as in "7", "-3", "+1.5 dB" or ".5": the plug-in's own parser reads
+// anything else as 0, which would quietly set the wrong value.
+bool startsWithNumber (const juce::String& text)
+{
+    auto p = text.trimStart().getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return juce::CharacterFunctions::isDigit (*p);
+}
+
+// The normalised value for a text a user typed, or nothing when the parameter has no such value.
+std::optional<float> valueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    const auto wanted = text.trim();
+
+    if (parameter.isDiscrete() || parameter.isBoolean())
+    {
+        // Choices and switches: exactly one of the texts the plug-in shows for its steps.
+        const int steps = parameter.getNumSteps();
+        for (int step = 0; step < steps; ++step)
+        {
+            const float value = steps > 1 ? (float) step / (float) (steps - 1) : 0.0f;
+            if (parameter.getText (value, kTextLength).trim().equalsIgnoreCase (wanted))
+                return value;
+        }
+        return std::nullopt;
+    }
+
+    if (!startsWithNumber (wanted))
+        return std::nullopt;
+
+    // The plug-in clamps a number outside its range; reading its text back refuses "drive=15"
+    // instead of setting 10 without a word.
+    const float value = parameter.getValueForText (wanted);
+    const double shown = parameter.getText (value, kTextLength).trim().getDoubleValue();
+    if (std::abs (shown - wanted.getDoubleValue()) > kReadBackTolerance)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+juce::String vst3ParameterId (const juce::String& parameterId)
+{
+    // The client clears the top bit because some hosts mishandle negative ids.
+    constexpr juce::uint32 kTopBit = 0x80000000u;
+    return juce::String (static_cast<juce::uint32> (parameterId.hashCode()) & ~kTopBit);
+}
+
+Vst3Plugin::Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description)
+    : plugin (std::move (instance))
+    , pluginDescription (description)
+{
+}
+
+Vst3Plugin::~Vst3Plugin() = default;
+
+bool Vst3Plugin::prepare (double sampleRate, int maximumBlock, int channels)
+{
+    if (channels < 1 || channels > 2 || maximumBlock < 1)
+        return false;
+
+    // Buses can only change while the plug-in is inactive, and releasing also makes the next
+    // prepareToPlay start the plug-in afresh even at an unchanged rate and block size.
+    plugin->releaseResources();
+    preparedBlock = 0;
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (!plugin->setBusesLayout (layout))
+        return false;
+
+    plugin->prepareToPlay (sampleRate, maximumBlock);
+    preparedBlock = maximumBlock;
+
+    // Preparing sets the plug-in's latency, but the host hears of it only through a notice that
+    // the plug-in sends from its own message thread and that this thread then takes from its
+    // queue. Waiting for it here means latencySamples() is right as soon as prepare() returns.
+    if (const auto latency = pluginOwnLatency (*plugin))
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + kLatencyNoticeTimeoutMs;
+        while (plugin->getLatencySamples() != *latency && juce::Time::getMillisecondCounterHiRes() < deadline)
+            idle (kPumpStepMs);
+    }
+    return true;
+}
+
+void Vst3Plugin::process (juce::AudioBuffer<float>& buffer)
+{
+    jassert (preparedBlock > 0);
+    const int total = buffer.getNumSamples();
+    // Never hand the plug-in more than it was prepared for, even if the caller does.
+    for (int start = 0; start < total; start += preparedBlock)
+    {
+        const int length = juce::jmin (preparedBlock, total - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        plugin->processBlock (block, midi);
+        midi.clear();
+    }
+}
+
+juce::AudioProcessorParameter* Vst3Plugin::findParameter (const juce::String& id) const
+{
+    const auto hostId = vst3ParameterId (id);
+    for (auto* parameter : plugin->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (const auto parameterId = hosted->getParameterID(); parameterId == hostId || parameterId == id)
+                return parameter;
+    return nullptr;
+}
+
+bool Vst3Plugin::setParameterText (const juce::String& id, const juce::String& text)
+{
+    auto* parameter = findParameter (id);
+    if (parameter == nullptr)
+        return false;
+
+    const auto value = valueForText (*parameter, text);
+    if (!value)
+        return false;
+
+    // The host passes the change to the plug-in's processor with the next block.
+    parameter->setValueNotifyingHost (*value);
+    return true;
+}
+
+int Vst3Plugin::latencySamples()
+{
+    return plugin->getLatencySamples();
+}
+
+void Vst3Plugin::idle (int milliseconds)
+{
+    // The plug-in runs its timers on its own message thread; what reaches the host from there
+    // (a latency change, for one) is queued for this thread, which is the host's message thread.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+std::unique_ptr<Vst3Plugin> Vst3Plugin::load (const juce::File& module, juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, module.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + module.getFullPathName();
+        return nullptr;
+    }
+
+    juce::String creationError;
+    auto instance =
+        format.createInstanceFromDescription (*types[0], kCreationSampleRate, kCreationBlock, creationError);
+    if (instance == nullptr)
+    {
+        error = "could not create the plug-in in " + module.getFullPathName() + ": " + creationError;
+        return nullptr;
+    }
+    return std::make_unique<Vst3Plugin> (std::move (instance), *types[0]);
+}
+
+std::unique_ptr<HostedPlugin> loadVst3Plugin (const juce::File& module, juce::String& error)
+{
+    return Vst3Plugin::load (module, error);
+}
+} // namespace ostrel::host

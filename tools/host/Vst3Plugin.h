@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tools/host/HostedPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace ostrel::host
+{
+// The id under which the framework's VST3 client publishes a parameter: the 31-bit hash of the
+// parameter's own id string, given to the host as decimal text.
+juce::String vst3ParameterId (const juce::String& parameterId);
+
+// A built .vst3 bundle loaded through the framework's VST3 hosting. Message thread only: the
+// calling thread must be the one that owns the juce::MessageManager.
+class Vst3Plugin final : public HostedPlugin
+{
+public:
+    // The first plug-in in the bundle, or null with the reason in error.
+    static std::unique_ptr<Vst3Plugin> load (const juce::File& module, juce::String& error);
+
+    Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
+    ~Vst3Plugin() override;
+
+    juce::String formatName() const override { return "VST3"; }
+    bool prepare (double sampleRate, int maximumBlock, int channels) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    bool setParameterText (const juce::String& id, const juce::String& text) override;
+    bool hasParameter (const juce::String& id) override { return findParameter (id) != nullptr; }
+    int latencySamples() override;
+    void idle (int milliseconds) override;
+
+    // For module tests that inspect what the host sees: parameters, names, programs, buses.
+    juce::AudioPluginInstance& instance() noexcept { return *plugin; }
+    const juce::PluginDescription& description() const noexcept { return pluginDescription; }
+    // By the plug-in's own id ("drive"), or by the VST3 id the host sees.
+    juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::PluginDescription pluginDescription;
+    juce::MidiBuffer midi;
+    int preparedBlock = 0;
+};
+} // namespace ostrel::host

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ostrel::render
+{
+// What the process returns: 1 when a file or the module fails, 2 when the command line asks for
+// something that does not exist (an option, a parameter id, a parameter value).
+enum ExitCode
+{
+    kExitOk = 0,
+    kExitFailure = 1,
+    kExitUsage = 2
+};
+
+constexpr int kDefaultBlock = 512;
+constexpr int kMaxBlock = 65536;
+constexpr const char* kTestSignalOutput = "ostrel-render.wav";
+
+// One "id=value" from the command line; the value is the text a user would type ("4x", "-3").
+struct ParameterSetting
+{
+    std::string id;
+    std::string value;
+};
+
+struct RenderOptions
+{
+    std::string plugin = "~/.vst3/OSTREL.vst3";
+    int block = kDefaultBlock;
+    // No input: the built-in test signal, written to kTestSignalOutput.
+    std::string input;
+    std::string output;
+    std::vector<ParameterSetting> settings;
+    bool help = false;
+
+    bool usesTestSignal() const { return input.empty(); }
+};
+
+struct ParsedOptions
+{
+    RenderOptions options;
+    // Empty when the arguments were understood; otherwise says what was wrong with which.
+    std::string error;
+};
+
+// The arguments after the program name.
+ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments);
+
+std::string usageText();
+} // namespace ostrel::render

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The main job on a fresh Debian 12 machine: installs what is needed, builds both modules and the
+# tools, installs the modules for the current user and renders audio through OSTREL.vst3.
+# Arguments, if any, go to the render tool: input.wav output.wav id=value ...
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/install-deps.sh"
+"$root/tools/build.sh"
+
+mkdir -p "$HOME/.vst3" "$HOME/.clap"
+rm -rf "$HOME/.vst3/OSTREL.vst3"
+cp -R "$root/build/formats/vst3/OSTREL_artefacts/Release/VST3/OSTREL.vst3" "$HOME/.vst3/"
+if [ -f "$root/build/formats/clap/OSTREL.clap" ]; then
+    cp "$root/build/formats/clap/OSTREL.clap" "$HOME/.clap/"
+fi
+echo "Installed $HOME/.vst3/OSTREL.vst3 and $HOME/.clap/OSTREL.clap"
+
+"$root/build/tools/render/ostrel-render" "$@"

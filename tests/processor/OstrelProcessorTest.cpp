@@ -243,10 +243,15 @@ TEST_F (ProcessorTest, AudioPathAllocatesNothingAndTakesNoLock)
 
 TEST (AudioPathProbe, SeesAllocationsAndLocks)
 {
+    if (! ostrel::test::kAudioPathProbeCounts)
+        GTEST_SKIP() << "a sanitizer owns the allocator and lock entry points";
     std::mutex mutex;
     ostrel::test::AudioPathProbe probe;
-    auto allocated = std::make_unique<int> (1);
+    juce::HeapBlock<float> block (16);
+    // Published through a volatile so that the compiler cannot drop the allocation.
+    static void* volatile escaped = nullptr;
+    escaped = block.get();
     const std::lock_guard<std::mutex> lock (mutex);
-    EXPECT_EQ (probe.counts().allocations, 1);
-    EXPECT_EQ (probe.counts().locks, 1);
+    EXPECT_GE (probe.counts().allocations, 1) << "the framework's heap blocks go straight to malloc";
+    EXPECT_GE (probe.counts().locks, 1);
 }

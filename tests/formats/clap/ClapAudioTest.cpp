@@ -2,7 +2,7 @@
 // changes without allocation, every block size and rate, and the same sound as OSTREL.vst3.
 
 #include "ClapModuleFixture.h"
-#include "RealtimeProbe.h"
+#include "tests/support/AudioPathProbe.h"
 
 #include "tools/host/HostedPlugin.h"
 
@@ -103,9 +103,9 @@ TEST_F (ClapModuleTest, AParameterChangeTakesEffectFromItsSampleWithoutAllocatin
         ostrel::host::ClapEventList in;
         in.addParamValue (time, idOf ("output"), -12.0);
 
-        ostrel::test::RealtimeCounts counts;
+        ostrel::test::AudioPathCounts counts;
         {
-            ostrel::test::RealtimeProbe probe;
+            ostrel::test::AudioPathProbe probe;
             run (changed, in);
             counts = probe.counts();
         }
@@ -128,9 +128,9 @@ TEST_F (ClapModuleTest, ABlockWithMidiAndNoChangesAllocatesAndLocksNothing)
     ostrel::host::ClapEventList in;
     for (std::uint32_t time = 0; time < 512; time += 64)
         in.addMidi (time, 0xb0, 7, (std::uint8_t) (time / 4));
-    ostrel::test::RealtimeCounts counts;
+    ostrel::test::AudioPathCounts counts;
     {
-        ostrel::test::RealtimeProbe probe;
+        ostrel::test::AudioPathProbe probe;
         run (audio, in);
         counts = probe.counts();
     }

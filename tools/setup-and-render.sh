@@ -10,9 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 mkdir -p "$HOME/.vst3" "$HOME/.clap"
 rm -rf "$HOME/.vst3/OSTREL.vst3"
 cp -R "$root/build/formats/vst3/OSTREL_artefacts/Release/VST3/OSTREL.vst3" "$HOME/.vst3/"
-if [ -f "$root/build/formats/clap/OSTREL.clap" ]; then
-    cp "$root/build/formats/clap/OSTREL.clap" "$HOME/.clap/"
-fi
+cp "$root/build/formats/clap/OSTREL.clap" "$HOME/.clap/"
 echo "Installed $HOME/.vst3/OSTREL.vst3 and $HOME/.clap/OSTREL.clap"
 
 "$root/build/tools/render/ostrel-render" "$@"

@@ -1,10 +1,7 @@
 #include "state/MidiLearnMap.h"
 
 #include "processor/OstrelProcessor.h"
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include "state/NearlyEqual.h"
 
 namespace kelvra
 {
@@ -15,18 +12,6 @@ constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kDataMask = 0x7F;
 constexpr float kMaxDataValue = 127.0f;
 constexpr int kControlChangeBytes = 3;
-
-// The framework's own comparison in this version scales its tolerance by the larger signed value,
-// so two negative values never compare equal. Absolute tolerance the smallest normal float,
-// relative tolerance the float epsilon; infinities and NaN compare exactly.
-bool nearlyEqual (float a, float b) noexcept
-{
-    if (!(std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-    const float difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min() ||
-           difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
 } // namespace
 
 MidiLearnMap::MidiLearnMap (OstrelProcessor& p)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on a fresh Debian 12 machine: installs what is needed, builds both modules and the
 # tools, installs the modules for the current user and renders audio through OSTREL.vst3.
-# Arguments, if any, go to the render tool: input.wav output.wav id=value ...
+# Arguments, if any, go to the render tool: input.wav output.wav preset=NAME id=value ...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -13,4 +13,8 @@ cp -R "$root/build/formats/vst3/OSTREL_artefacts/Release/VST3/OSTREL.vst3" "$HOM
 cp "$root/build/formats/clap/OSTREL.clap" "$HOME/.clap/"
 echo "Installed $HOME/.vst3/OSTREL.vst3 and $HOME/.clap/OSTREL.clap"
 
+# Without arguments: the built-in test signal through the factory preset "Mix Bus Polish".
+if [ "$#" -eq 0 ]; then
+    set -- "preset=Mix Bus Polish"
+fi
 "$root/build/tools/render/ostrel-render" "$@"

@@ -84,8 +84,9 @@ TEST_F (ProcessorTest, ReportsLatencyOfTheOversamplingInForce)
         set ("os", row.osIndex);
         auto block = noise (2, 256, 0.1f);
         run (block);
-        // The audio thread only publishes; the message thread reports within a timer tick.
-        ostrel::test::pumpMessages (120);
+        // The audio thread only publishes; the message thread reports on its next timer tick.
+        for (int waited = 0; waited < 2000 && processor.getLatencySamples() != row.latency; waited += 10)
+            ostrel::test::pumpMessages (10);
         EXPECT_EQ (processor.getLatencySamples(), row.latency) << "os index " << row.osIndex;
     }
 }

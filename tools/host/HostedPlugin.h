@@ -25,6 +25,10 @@ public:
     // wrong value when setParameterText refuses.
     virtual bool hasParameter (const juce::String& id) = 0;
     virtual int latencySamples() = 0;
+    // Loads the factory preset of that name through the host's program list ("Vocal Silk", or
+    // as the list shows it, "Vocals - Vocal Silk") and returns once the plug-in has applied it.
+    // False when there is no such program; a CLAP plug-in has no program list.
+    virtual bool loadFactoryPreset (const juce::String&) { return false; }
     // Runs the host's main-thread loop for a while, so the plug-in's timers can fire.
     virtual void idle (int milliseconds) = 0;
 };

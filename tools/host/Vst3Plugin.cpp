@@ -28,6 +28,12 @@ constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
 // milliseconds.
 constexpr int kLatencyNoticeTimeoutMs = 2000;
 constexpr int kPumpStepMs = 2;
+// A program loads on the plug-in's own message thread, and its values reach the host as edits
+// from there. There is no notice that the load is complete, so loading waits until the values
+// have moved and then stood still for a while; a program that moves nothing (it is already what
+// the plug-in holds) is taken as loaded when nothing has moved by the deadline.
+constexpr int kProgramMoveDeadlineMs = 1000;
+constexpr int kProgramSettledMs = 100;
 
 // The latency the plug-in itself reports at this moment, asked through its VST3 audio-processor
 // interface rather than taken from what the host was last told.
@@ -178,6 +184,48 @@ bool Vst3Plugin::setParameterText (const juce::String& id, const juce::String& t
     // The host passes the change to the plug-in's processor with the next block.
     parameter->setValueNotifyingHost (*value);
     return true;
+}
+
+std::vector<float> Vst3Plugin::parameterValues() const
+{
+    std::vector<float> values;
+    for (auto* parameter : plugin->getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+bool Vst3Plugin::loadFactoryPreset (const juce::String& name)
+{
+    int program = -1;
+    for (int i = 0; i < plugin->getNumPrograms() && program < 0; ++i)
+    {
+        // "Init", or a category, " - " and the name.
+        const auto programName = plugin->getProgramName (i);
+        if (programName == name || programName.fromFirstOccurrenceOf (" - ", false, false) == name)
+            program = i;
+    }
+    if (program < 0)
+        return false;
+
+    auto last = parameterValues();
+    plugin->setCurrentProgram (program);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto lastMove = start;
+    bool moved = false;
+    for (;;)
+    {
+        idle (kPumpStepMs);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (auto values = parameterValues(); values != last)
+        {
+            last = std::move (values);
+            lastMove = now;
+            moved = true;
+        }
+        if (moved ? now - lastMove >= kProgramSettledMs : now - start >= kProgramMoveDeadlineMs)
+            return true;
+    }
 }
 
 int Vst3Plugin::latencySamples()

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace ostrel::host
 {
 // The id under which the framework's VST3 client publishes a parameter: the 31-bit hash of the
@@ -27,6 +29,7 @@ public:
     bool setParameterText (const juce::String& id, const juce::String& text) override;
     bool hasParameter (const juce::String& id) override { return findParameter (id) != nullptr; }
     int latencySamples() override;
+    bool loadFactoryPreset (const juce::String& name) override;
     void idle (int milliseconds) override;
 
     // For module tests that inspect what the host sees: parameters, names, programs, buses.
@@ -36,6 +39,8 @@ public:
     juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
 
 private:
+    std::vector<float> parameterValues() const;
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::PluginDescription pluginDescription;
     juce::MidiBuffer midi;

@@ -7,6 +7,9 @@ namespace ostrel::render
 {
 namespace
 {
+// Looks like a parameter setting on the command line, but no parameter has this id.
+constexpr const char* kPresetOption = "preset";
+
 bool isIdentifier (const std::string& text)
 {
     if (text.empty() || !std::isalpha ((unsigned char) text.front()))
@@ -84,7 +87,19 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
                 parsed.error = "no value given for parameter '" + setting.id + "'";
                 return parsed;
             }
-            options.settings.push_back (std::move (setting));
+            if (setting.id == kPresetOption)
+            {
+                if (!options.preset.empty())
+                {
+                    parsed.error = "one preset only, not '" + options.preset + "' and '" + setting.value + "'";
+                    return parsed;
+                }
+                options.preset = setting.value;
+            }
+            else
+            {
+                options.settings.push_back (std::move (setting));
+            }
         }
         else
         {
@@ -110,12 +125,14 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
 
 std::string usageText()
 {
-    return "usage: ostrel-render [--plugin PATH] [--block N] [input.wav output.wav] [id=value ...]\n"
+    return "usage: ostrel-render [--plugin PATH] [--block N] [input.wav output.wav] [preset=NAME] [id=value ...]\n"
            "  Renders audio through the plug-in (default ~/.vst3/OSTREL.vst3). Without files it renders\n"
            "  a built-in 6 s test signal at 48 kHz into ostrel-render.wav in the current folder.\n"
            "  --block N    samples per process call, 1 to " +
            std::to_string (kMaxBlock) + " (default " + std::to_string (kDefaultBlock) +
            ")\n"
+           "  preset=NAME  load a factory preset first, through the host's program list (VST3 only):\n"
+           "               'preset=Vocal Silk'; settings given as id=value then change it further\n"
            "  id=value     a parameter by id, the value as the plug-in shows it: os=4x stage=IRON drive=7\n"
            "  The output is shifted by the plug-in's latency so that it lines up with the input.\n";
 }

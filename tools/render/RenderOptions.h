@@ -33,6 +33,8 @@ struct RenderOptions
     std::string input;
     std::string output;
     std::vector<ParameterSetting> settings;
+    // "preset=NAME": a factory preset loaded through the host's program list before the settings.
+    std::string preset;
     bool help = false;
 
     bool usesTestSignal() const { return input.empty(); }

@@ -136,10 +136,10 @@ juce::String applySettings (ostrel::host::HostedPlugin& plugin, const std::vecto
     return {};
 }
 
-juce::String settingsText (const std::vector<ParameterSetting>& settings)
+juce::String settingsText (const std::vector<ParameterSetting>& settings, bool afterPreset)
 {
     if (settings.empty())
-        return "none (the plug-in's defaults)";
+        return afterPreset ? "none" : "none (the plug-in's defaults)";
     juce::StringArray texts;
     for (const auto& setting : settings)
         texts.add (juce::String (setting.id) + "=" + juce::String (setting.value));
@@ -194,13 +194,21 @@ int run (const RenderOptions& options)
                          juce::String (input.sampleRate) + " Hz",
                      kExitFailure);
 
+    // The preset first, so that the settings change it rather than the other way round.
+    if (!options.preset.empty() && !plugin->loadFactoryPreset (juce::String (options.preset)))
+        return fail (
+            "no factory preset '" + juce::String (options.preset) + "'" +
+                (plugin->formatName() == "CLAP" ? " (a CLAP plug-in has no program list to load it from)" : ""),
+            kExitUsage);
+
     if (const auto refusal = applySettings (*plugin, options.settings); refusal.isNotEmpty())
         return fail (refusal, kExitUsage);
 
-    if (!options.settings.empty())
+    if (!options.settings.empty() || !options.preset.empty())
     {
         // The host hands parameter changes over with a block; preparing once more afterwards starts
-        // the render from a clean state with the settings in force and their latency reported.
+        // the render from a clean state with the preset and settings in force and their latency
+        // reported.
         juce::AudioBuffer<float> silence (channels, options.block);
         silence.clear();
         plugin->process (silence);
@@ -232,7 +240,8 @@ int run (const RenderOptions& options)
               << "audio     " << input.sampleRate << " Hz, " << channels
               << (channels == 1 ? " channel, " : " channels, ") << length << " samples ("
               << juce::String (audioSeconds, 3) << " s), blocks of " << options.block << "\n"
-              << "settings  " << settingsText (options.settings) << "\n"
+              << "preset    " << (options.preset.empty() ? "none" : options.preset) << "\n"
+              << "settings  " << settingsText (options.settings, !options.preset.empty()) << "\n"
               << "latency   " << latency << " samples, compensated: the first " << latency
               << " output samples dropped and " << latency << " zeros fed after the input\n"
               << "peak      in " << peakText (input.audio) << ", out " << peakText (output) << "\n";

@@ -1,0 +1,153 @@
+// MIDI learn through the CLAP wrapper, with the real plug-in compiled into this program. Nothing
+// in the shipped module arms learning without an editor or a stored host state, so the test arms
+// it on the processor's platform directly; everything after that goes the way a host sees it:
+// controller events in, parameter gestures and values out.
+
+#include "formats/clap/ClapWrapper.h"
+#include "processor/OstrelProcessor.h"
+#include "tools/host/ClapHost.h"
+
+#include <clap/entry.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using ostrel::host::ClapEventList;
+using ostrel::host::ClapHost;
+
+namespace Constants
+{
+constexpr std::uint32_t block = 512;
+constexpr clap_id drive = 16; // its position in the parameter layout
+constexpr std::uint8_t controlChange = 0xB0;
+constexpr std::uint8_t controller = 74;
+// A few turns of the plug-in's 33 ms timer on the host's main loop.
+constexpr int idleMs = 120;
+} // namespace Constants
+
+class ClapMidiLearnTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        module = ostrel::host::ClapModule::fromEntry (clap_entry, "in-process", error);
+        ASSERT_NE (module, nullptr) << error;
+        ASSERT_TRUE (host.create (*module, "com.veskdsp.ostrel", error)) << error;
+        processor = dynamic_cast<OstrelProcessor*> (
+            &static_cast<ostrel::clap::ClapWrapper*> (host.plugin()->plugin_data)->audioProcessor());
+        ASSERT_NE (processor, nullptr);
+        ASSERT_TRUE (host.activate (48000.0, 1, Constants::block));
+        ASSERT_TRUE (host.startProcessing());
+    }
+
+    void TearDown() override
+    {
+        host.destroy();
+        module.reset();
+    }
+
+    // One block with these events in; what the plug-in sent back is in `out`.
+    void run (ClapEventList& in)
+    {
+        std::vector<float> left (Constants::block, 0.1f), right (Constants::block, -0.1f);
+        float* channels[2]{ left.data(), right.data() };
+        out.clear();
+        EXPECT_EQ (host.process (channels, channels, 2, Constants::block, in, out), CLAP_PROCESS_CONTINUE);
+        in.clear();
+    }
+
+    // A controller message in one block, the plug-in's timer on the host's main loop, then the
+    // next block, which carries what the plug-in made of it.
+    std::vector<std::string> sendController (std::uint8_t channel, std::uint8_t value)
+    {
+        ClapEventList in;
+        in.addMidi (0, (std::uint8_t) (Constants::controlChange | channel), Constants::controller, value);
+        run (in);
+        host.idle (Constants::idleMs);
+        run (in);
+        return describe (out);
+    }
+
+    static std::vector<std::string> describe (const ClapEventList& events)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < events.size(); ++i)
+        {
+            const auto& event = events[i];
+            switch (event.header.type)
+            {
+                case CLAP_EVENT_PARAM_GESTURE_BEGIN:
+                    lines.push_back ("begin " + std::to_string (event.gesture.param_id));
+                    break;
+                case CLAP_EVENT_PARAM_GESTURE_END:
+                    lines.push_back ("end " + std::to_string (event.gesture.param_id));
+                    break;
+                case CLAP_EVENT_PARAM_VALUE:
+                    lines.push_back ("value " + std::to_string (event.paramValue.param_id) + " " +
+                                     juce::String (event.paramValue.value, 3).toStdString());
+                    break;
+                default:
+                    lines.push_back ("other");
+                    break;
+            }
+        }
+        return lines;
+    }
+
+    float drive() const { return processor->apvts.getRawParameterValue ("drive")->load(); }
+
+    std::unique_ptr<ostrel::host::ClapModule> module;
+    ClapHost host;
+    OstrelProcessor* processor = nullptr;
+    ClapEventList out;
+};
+} // namespace
+
+TEST_F (ClapMidiLearnTest, ALearnedControllersChangeReachesTheHostAsAGesture)
+{
+    processor->platform.midiLearn.startLearning ("drive");
+
+    EXPECT_EQ (sendController (0, 127), (std::vector<std::string>{ "begin 16", "value 16 10.000", "end 16" }))
+        << "the message that completes learning moves the parameter";
+    EXPECT_EQ (processor->platform.midiLearn.ccOf ("drive"), Constants::controller);
+    EXPECT_EQ (drive(), 10.0f);
+
+    ClapEventList in;
+    run (in);
+    EXPECT_TRUE (describe (out).empty()) << "each change is sent once";
+}
+
+TEST_F (ClapMidiLearnTest, AMidiControllerDrivesTheLearnedParameter)
+{
+    processor->platform.midiLearn.startLearning ("drive");
+    sendController (0, 127);
+
+    const struct
+    {
+        const char* name;
+        std::uint8_t channel;
+        std::uint8_t value;
+        std::vector<std::string> events;
+        float drive;
+    } rows[] = {
+        { "to the bottom", 0, 0, { "begin 16", "value 16 0.000", "end 16" }, 0.0f },
+        { "on channel 16", 15, 127, { "begin 16", "value 16 10.000", "end 16" }, 10.0f },
+        { "the value it already has", 3, 127, {}, 10.0f },
+        { "half way", 0, 64, { "begin 16", "value 16 5.039", "end 16" }, 640.0f / 127.0f },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (sendController (row.channel, row.value), row.events) << row.name;
+        EXPECT_FLOAT_EQ (drive(), row.drive) << row.name;
+    }
+
+    // Unbound, the controller moves nothing.
+    processor->platform.midiLearn.forget ("drive");
+    EXPECT_TRUE (sendController (0, 10).empty());
+    EXPECT_FLOAT_EQ (drive(), 640.0f / 127.0f);
+}

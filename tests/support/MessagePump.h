@@ -9,12 +9,27 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+#include <cstdlib>
+
 namespace ostrel::test
 {
+// Sanitizer builds run several times slower, and their timers fire late: their test presets set
+// OSTREL_TEST_TIME_SCALE so that every wait for a timer stretches with them.
+inline double testTimeScale()
+{
+    static const double scale = []
+    {
+        const char* text = std::getenv ("OSTREL_TEST_TIME_SCALE");
+        const double value = text != nullptr ? std::atof (text) : 1.0;
+        return value >= 1.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
 // Runs the calling thread's message loop for a while, so timers and async updates fire.
 inline void pumpMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds * testTimeScale();
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);

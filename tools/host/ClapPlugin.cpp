@@ -10,21 +10,7 @@ namespace ostrel::host
 {
 namespace
 {
-// The plug-in shows its continuous values in tenths, so a number it accepted reads back within
-// half a tenth; the small margin covers single-precision storage.
-constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
 
-// A leading decimal number, as in "7", "-3", "+1.5 dB" or ".5": the plug-in's own parser reads
-// anything else as 0, which would quietly set the wrong value.
-bool startsWithNumber (const juce::String& text)
-{
-    auto p = text.trimStart().getCharPointer();
-    if (*p == '+' || *p == '-')
-        ++p;
-    if (*p == '.')
-        ++p;
-    return juce::CharacterFunctions::isDigit (*p);
-}
 
 // A built .clap module hosted through our own small CLAP host. The CLAP id of a parameter is its
 // position in the plug-in's layout, so the plug-in's own ids are looked up in that order.
@@ -151,8 +137,7 @@ private:
         // The plug-in clamps a number outside its range; reading its text back refuses "drive=15"
         // instead of setting 10 without a word.
         std::string shown;
-        if (!host.valueToText (id, value, shown) ||
-            std::abs (juce::String (shown).trim().getDoubleValue() - wanted.getDoubleValue()) > kReadBackTolerance)
+        if (!host.valueToText (id, value, shown) || !readsBackAs (juce::String (shown), wanted))
             return std::nullopt;
         return value;
     }

@@ -1,7 +1,31 @@
 #include "tools/host/HostedPlugin.h"
 
+#include <cmath>
+
 namespace ostrel::host
 {
+namespace
+{
+// The plug-in shows its continuous values in tenths, so a number it accepted reads back within
+// half a tenth; the small margin covers single-precision storage.
+constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
+} // namespace
+
+bool startsWithNumber (const juce::String& text)
+{
+    auto p = text.trimStart().getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return juce::CharacterFunctions::isDigit (*p);
+}
+
+bool readsBackAs (const juce::String& shownText, const juce::String& typedText)
+{
+    return std::abs (shownText.trim().getDoubleValue() - typedText.getDoubleValue()) <= kReadBackTolerance;
+}
+
 std::unique_ptr<HostedPlugin> loadPlugin (const juce::File& module, juce::String& error)
 {
     if (!module.exists())

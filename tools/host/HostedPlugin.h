@@ -36,6 +36,13 @@ public:
 std::unique_ptr<HostedPlugin> loadVst3Plugin (const juce::File& module, juce::String& error);
 std::unique_ptr<HostedPlugin> loadClapPlugin (const juce::File& module, juce::String& error);
 
+// Typed values, shared by the loaders: a text is taken as a number only when it starts with one
+// ("7", "-3", "+1.5 dB", ".5"), since the plug-in's own parser reads anything else as 0; and a
+// number counts as accepted only when the plug-in's text for the value it chose reads back as the
+// number typed, so "drive=15" is refused instead of quietly set to 10.
+bool startsWithNumber (const juce::String& text);
+bool readsBackAs (const juce::String& shownText, const juce::String& typedText);
+
 // Chooses the loader by the module's extension (".vst3" or ".clap").
 std::unique_ptr<HostedPlugin> loadPlugin (const juce::File& module, juce::String& error);
 } // namespace ostrel::host

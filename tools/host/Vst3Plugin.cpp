@@ -21,9 +21,6 @@ constexpr double kCreationSampleRate = 48000.0;
 constexpr int kCreationBlock = 512;
 // Longer than any value text the plug-in writes.
 constexpr int kTextLength = 1024;
-// The plug-in shows its continuous values in tenths, so a number it accepted reads back within
-// half a tenth; the small margin covers single-precision storage.
-constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
 // How long prepare() waits for the plug-in's notice of a new latency; it normally takes a few
 // milliseconds.
 constexpr int kLatencyNoticeTimeoutMs = 2000;
@@ -57,17 +54,6 @@ std::optional<int> pluginOwnLatency (const juce::AudioPluginInstance& instance)
     return latency;
 }
 
-// A leading decimal number, as in "7", "-3", "+1.5 dB" or ".5": the plug-in's own parser reads
-// anything else as 0, which would quietly set the wrong value.
-bool startsWithNumber (const juce::String& text)
-{
-    auto p = text.trimStart().getCharPointer();
-    if (*p == '+' || *p == '-')
-        ++p;
-    if (*p == '.')
-        ++p;
-    return juce::CharacterFunctions::isDigit (*p);
-}
 
 // The normalised value for a text a user typed, or nothing when the parameter has no such value.
 std::optional<float> valueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
@@ -93,8 +79,7 @@ std::optional<float> valueForText (const juce::AudioProcessorParameter& paramete
     // The plug-in clamps a number outside its range; reading its text back refuses "drive=15"
     // instead of setting 10 without a word.
     const float value = parameter.getValueForText (wanted);
-    const double shown = parameter.getText (value, kTextLength).trim().getDoubleValue();
-    if (std::abs (shown - wanted.getDoubleValue()) > kReadBackTolerance)
+    if (!readsBackAs (parameter.getText (value, kTextLength), wanted))
         return std::nullopt;
     return value;
 }

@@ -3,13 +3,7 @@
 // it on the processor's platform directly; everything after that goes the way a host sees it:
 // controller events in, parameter gestures and values out.
 
-#include "formats/clap/ClapWrapper.h"
-#include "processor/OstrelProcessor.h"
-#include "tools/host/ClapHost.h"
-
-#include <clap/entry.h>
-
-#include <gtest/gtest.h>
+#include "InProcessPlugin.h"
 
 #include <string>
 #include <vector>
@@ -17,11 +11,9 @@
 namespace
 {
 using ostrel::host::ClapEventList;
-using ostrel::host::ClapHost;
 
 namespace Constants
 {
-constexpr std::uint32_t block = 512;
 constexpr clap_id drive = 16; // its position in the parameter layout
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t controller = 74;
@@ -29,36 +21,14 @@ constexpr std::uint8_t controller = 74;
 constexpr int idleMs = 120;
 } // namespace Constants
 
-class ClapMidiLearnTest : public ::testing::Test
+class ClapMidiLearnTest : public ostrel::test::InProcessPluginTest
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        module = ostrel::host::ClapModule::fromEntry (clap_entry, "in-process", error);
-        ASSERT_NE (module, nullptr) << error;
-        ASSERT_TRUE (host.create (*module, "com.veskdsp.ostrel", error)) << error;
-        processor = dynamic_cast<OstrelProcessor*> (
-            &static_cast<ostrel::clap::ClapWrapper*> (host.plugin()->plugin_data)->audioProcessor());
-        ASSERT_NE (processor, nullptr);
-        ASSERT_TRUE (host.activate (48000.0, 1, Constants::block));
+        InProcessPluginTest::SetUp();
+        ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
         ASSERT_TRUE (host.startProcessing());
-    }
-
-    void TearDown() override
-    {
-        host.destroy();
-        module.reset();
-    }
-
-    // One block with these events in; what the plug-in sent back is in `out`.
-    void run (ClapEventList& in)
-    {
-        std::vector<float> left (Constants::block, 0.1f), right (Constants::block, -0.1f);
-        float* channels[2]{ left.data(), right.data() };
-        out.clear();
-        EXPECT_EQ (host.process (channels, channels, 2, Constants::block, in, out), CLAP_PROCESS_CONTINUE);
-        in.clear();
     }
 
     // A controller message in one block, the plug-in's timer on the host's main loop, then the
@@ -73,38 +43,7 @@ protected:
         return describe (out);
     }
 
-    static std::vector<std::string> describe (const ClapEventList& events)
-    {
-        std::vector<std::string> lines;
-        for (std::size_t i = 0; i < events.size(); ++i)
-        {
-            const auto& event = events[i];
-            switch (event.header.type)
-            {
-                case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-                    lines.push_back ("begin " + std::to_string (event.gesture.param_id));
-                    break;
-                case CLAP_EVENT_PARAM_GESTURE_END:
-                    lines.push_back ("end " + std::to_string (event.gesture.param_id));
-                    break;
-                case CLAP_EVENT_PARAM_VALUE:
-                    lines.push_back ("value " + std::to_string (event.paramValue.param_id) + " " +
-                                     juce::String (event.paramValue.value, 3).toStdString());
-                    break;
-                default:
-                    lines.push_back ("other");
-                    break;
-            }
-        }
-        return lines;
-    }
-
     float drive() const { return processor->apvts.getRawParameterValue ("drive")->load(); }
-
-    std::unique_ptr<ostrel::host::ClapModule> module;
-    ClapHost host;
-    OstrelProcessor* processor = nullptr;
-    ClapEventList out;
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 // and MIDI positions through a probe processor, and the real processor's parameters, listeners
 // and gestures through the module's own entry linked into this program.
 
+#include "InProcessPlugin.h"
 #include "ProbeProcessor.h"
 
 #include "formats/clap/ClapWrapper.h"
@@ -275,67 +276,7 @@ TEST_F (ProbeTest, ALatencyChangeIsReportedWhereTheHostCanTakeIt)
 //==============================================================================
 namespace
 {
-// The real plug-in through the module's entry, compiled into this program.
-class InProcessPluginTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        module = ostrel::host::ClapModule::fromEntry (clap_entry, "in-process", error);
-        ASSERT_NE (module, nullptr) << error;
-        ASSERT_TRUE (host.create (*module, "com.veskdsp.ostrel", error)) << error;
-        processor = dynamic_cast<OstrelProcessor*> (
-            &static_cast<ostrel::clap::ClapWrapper*> (host.plugin()->plugin_data)->audioProcessor());
-        ASSERT_NE (processor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        host.destroy();
-        module.reset();
-    }
-
-    void run (ClapEventList& in)
-    {
-        Stereo audio;
-        out.clear();
-        EXPECT_EQ (host.process (audio.pointers, audio.pointers, 2, kBlock, in, out), CLAP_PROCESS_CONTINUE);
-        in.clear();
-    }
-
-    static std::vector<std::string> describe (const ClapEventList& events)
-    {
-        std::vector<std::string> lines;
-        for (std::size_t i = 0; i < events.size(); ++i)
-        {
-            const auto& event = events[i];
-            const auto id = std::to_string (event.gesture.param_id);
-            switch (event.header.type)
-            {
-                case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-                    lines.push_back ("begin " + id);
-                    break;
-                case CLAP_EVENT_PARAM_GESTURE_END:
-                    lines.push_back ("end " + id);
-                    break;
-                case CLAP_EVENT_PARAM_VALUE:
-                    lines.push_back ("value " + std::to_string (event.paramValue.param_id) + " " +
-                                     juce::String (event.paramValue.value, 3).toStdString());
-                    break;
-                default:
-                    lines.push_back ("other");
-                    break;
-            }
-        }
-        return lines;
-    }
-
-    std::unique_ptr<ostrel::host::ClapModule> module;
-    ClapHost host;
-    OstrelProcessor* processor = nullptr;
-    ClapEventList out;
-};
+using ostrel::test::InProcessPluginTest;
 
 // Counts what a parameter-tree listener hears.
 struct TreeListener final : juce::AudioProcessorValueTreeState::Listener

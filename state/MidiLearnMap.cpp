@@ -3,6 +3,9 @@
 #include "processor/OstrelProcessor.h"
 #include "state/NearlyEqual.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelvra
 {
 namespace
@@ -12,6 +15,35 @@ constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kDataMask = 0x7F;
 constexpr float kMaxDataValue = 127.0f;
 constexpr int kControlChangeBytes = 3;
+
+// Beyond any controller number, and within an int.
+constexpr long long kFarBeyondAnyController = 1000000000;
+
+// "cc" as an integer, -1 when absent. A text reads as the framework reads an integer (white
+// space, a minus sign, digits) but saturates where that reading overflows: "-2147483648" is
+// undefined behaviour there, and no number that large is a controller anyway.
+int controllerNumberOf (const juce::ValueTree& entry)
+{
+    const auto* stored = entry.getPropertyPointer ("cc");
+    if (stored == nullptr)
+        return -1;
+
+    if (!stored->isString())
+    {
+        const auto number = static_cast<double> (*stored);
+        return std::abs (number) < (double) kFarBeyondAnyController ? static_cast<int> (number) : -1;
+    }
+
+    const auto text = stored->toString();
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min (value * 10 + (long long) (*p - '0'), kFarBeyondAnyController);
+    return static_cast<int> (negative ? -value : value);
+}
 } // namespace
 
 MidiLearnMap::MidiLearnMap (OstrelProcessor& p)
@@ -213,7 +245,7 @@ void MidiLearnMap::restore (const juce::ValueTree& tree)
     // parameter replaces an earlier one, as learning would.
     for (const auto& child : tree)
     {
-        const int cc = child.getProperty ("cc", -1);
+        const int cc = controllerNumberOf (child);
         const int position = indexOfParameter (child.getProperty ("param").toString());
         if (!isUsableController (cc) || position < 0)
             continue;

@@ -477,19 +477,4 @@ void Platform::setUiSize (float size)
     constexpr float kLargest = 2.0f;
     uiSize.store (size > 0.0f ? juce::jlimit (kSmallest, kLargest, size) : 0.0f);
 }
-
-//==============================================================================
-void Platform::getState (juce::MemoryBlock& destination) const
-{
-    destination.reset();
-}
-
-void Platform::setState (const void*, int)
-{
-    // Whatever the block, a program change the host asked for earlier must not land on top of a
-    // restore.
-    cancelPendingUpdate();
-    pendingProgram.store (-1);
-    lastStateWasAccepted.store (false);
-}
 } // namespace kelvra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/MidiLearnMap.h"
+#include "state/PresetData.h"
 #include "state/TransitionFade.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,22 +12,23 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class OstrelProcessor;
 
 namespace kelvra
 {
 // The state object behind the processor: which preset the sound came from, the A/B slots, undo
-// grouping, undo and redo, preset loading and stepping, the host's program list, the MIDI learn
-// map and the click-free queue of whole-state changes.
+// grouping, undo and redo, preset loading, saving and stepping, the host's program list, the host
+// state block, the MIDI learn map and the click-free queue of whole-state changes.
 //
 // Threads: everything here belongs to the message thread except
 // - beginBlock and processFade: audio thread; they take no lock, allocate nothing and share the
 //   block timing, the fade tokens and the MIDI learn tables through atomics only;
 // - setCurrentProgram, getState, setState and lastStateAccepted: any thread.
-// `lock` guards the identity, the slots and the queue; it is held only for short copies, never
-// while a queued job runs, never around calls into the undo manager or a parameter, and never on
-// the audio thread.
+// `lock` guards the identity, the slots, the queue and the last restored host state; it is held
+// only for short copies, never while a queued job runs, never around calls into the undo manager
+// or a parameter, and never on the audio thread.
 class Platform final : public juce::AudioProcessorListener, public juce::Timer, public juce::AsyncUpdater
 {
 public:
@@ -37,6 +39,11 @@ public:
         user = 1, // a preset file inside the presets folder
         file = 2  // a preset file elsewhere
     };
+
+    // The bank as the host state writes it: "factory", "user" or "file". Read back, any text but
+    // "user" and "file" (exact) is the factory bank.
+    static juce::String bankName (Bank);
+    static Bank bankFromName (const juce::String&);
 
     // A load request. values holds real parameter values under their ids, only those the source
     // stores: a missing parameter loads its default.
@@ -139,12 +146,43 @@ public:
     // Audio thread, last thing in a block that was not bypassed, after the engine.
     void processFade (juce::AudioBuffer<float>&, int extraHoldSamples, double holdMs) noexcept;
 
-    // Host state, any thread. Not kept yet: getState writes an empty block and setState accepts no
-    // block, though it does drop a host program change that has not run yet.
+    // Host state, any thread. The block is the framework's binary XML form ("VC2!", the text's
+    // length, the text, a zero byte) holding the preset identity, the editor size, every
+    // parameter value, the values of parameters this build does not know, and the MIDI map.
+    // getState writes back the very value texts of the last restore for parameters that have not
+    // moved since, so a host sees an untouched state as unchanged.
     void getState (juce::MemoryBlock& destination) const;
+    // Restores the whole state and resets the slots, the queue and (on the message thread) the
+    // undo history. A block that cannot be used changes nothing but dropping a host program
+    // change that has not run yet.
     void setState (const void* data, int sizeInBytes);
     // setStateInformation returns nothing; a format layer that must report failure asks here.
+    // True exactly when the last block given to setState was restored.
     bool lastStateAccepted() const noexcept { return lastStateWasAccepted.load(); }
+
+    // Preset saving and file operations, message thread. Each that writes, moves or deletes a
+    // file first runs the queue, so that a change the user asked for a moment before is complete
+    // before the state is captured or the identity is touched.
+    //
+    // The current sound as a preset: the identity's name ("My preset" for Init) with the meta of
+    // the user or factory preset it came from, and every non-session parameter's value.
+    PresetData currentPresetData() const;
+    // Writes the current sound to the file, its extension made ".ostrel"; a file in the presets
+    // folder becomes the current user preset, one elsewhere leaves the identity as it was.
+    bool saveToFile (const juce::File& file);
+    // Saves the current sound as a user preset; gives a presets::saveResult code. On success the
+    // identity names the saved preset.
+    int saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite);
+    // Saves over the current user preset with its meta; presets::saveResult::emptyName when the
+    // current sound is no readable user preset.
+    int saveOverCurrent();
+    // Rewrites a user preset's category, tags and description; the sound and the identity stay.
+    bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta);
+    // Renames a user preset; the identity and any slot that named it follow.
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newRawName);
+    // Deletes a user preset. When it was the current one, the sound stays but is a file preset
+    // from now on, as it no longer names a user preset.
+    bool deleteUserPreset (const juce::String& name);
 
     // The queue. A job that asks for a fade while audio runs, or that finds others waiting, is
     // queued behind a fade-out; anything else runs at once on the calling thread.
@@ -161,7 +199,8 @@ public:
     static bool fadeWaitIsOver (std::int32_t acknowledged, std::int32_t waitToken, bool audioRunning, double waitedMs,
                                 double blockMs) noexcept;
 
-    // Change message after an identity change; the editor listens.
+    // Change message after an identity change, a host state restore, a meta edit and a save
+    // outside the presets folder; the editor listens.
     juce::ChangeBroadcaster changes;
 
 private:
@@ -186,6 +225,8 @@ private:
     static bool isWholeStateTransaction (const juce::String& transactionName);
     void loadPendingProgram();
     void endFadeWait();
+    // Every ranged parameter, in the processor's order: those the state block holds.
+    std::vector<juce::RangedAudioParameter*> rangedParameters() const;
 
     // The timer's period, and its period while a change waits for the fade-out.
     static constexpr int kTimerMs = 33;
@@ -208,6 +249,10 @@ private:
     Identity current{ "Init", Bank::factory, 0 };
     std::array<Slot, 2> slots;
     std::deque<Job> changeQueue;
+    // A copy of the tree of the last host state restored, cleaned; invalid until the first. Its
+    // value texts are written back for parameters that have not moved, and its entries for
+    // parameters this build does not know are kept.
+    juce::ValueTree lastRestoredState;
 
     // Host program index of the current identity, and a program waiting to be loaded (-1: none).
     // Atomics because hosts call the program functions from any thread.

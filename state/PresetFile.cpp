@@ -1,6 +1,7 @@
 #include "state/PresetFile.h"
 
 #include "state/SessionParameters.h"
+#include "state/UntrustedXml.h"
 
 namespace kelvra::presets
 {
@@ -49,13 +50,6 @@ std::optional<juce::String> readCappedText (const juce::File& file)
     return juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize()));
 }
 
-// The framework's parser expands entities without limit and loads external ones from files
-// beside a document, and a preset never needs either, so any declaration refuses the file.
-bool declaresDtdOrEntities (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
-
 // Writes beside the target, then replaces it. The framework's stream does not report a short
 // write at its final flush (a full disk, a file size limit), so the written size is checked
 // before the old file is given up.
@@ -76,14 +70,14 @@ bool replaceWithText (const juce::File& target, const juce::String& text)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
     const auto text = readCappedText (file);
-    if (! text.has_value() || declaresDtdOrEntities (*text))
+    if (! text.has_value())
         return nullptr;
 
     // Parsed from the text, never from the file, so the parser has no folder to resolve against.
-    return juce::XmlDocument::parse (*text);
+    return parseUntrustedXml (*text);
 }
 } // namespace
 
@@ -139,7 +133,7 @@ std::optional<PresetData> readPresetFile (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return std::nullopt;
 
-    const auto xml = parseUntrustedXml (file);
+    const auto xml = parseFile (file);
     // Compared by hand: hasTagName asserts in debug builds when only the letter case differs.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag.toString()))
         return std::nullopt;

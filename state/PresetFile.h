@@ -12,9 +12,10 @@ namespace kelvra::presets
 // Session parameters and values named like the meta attributes are left out.
 bool writePresetFile (const juce::File& file, const PresetData& preset);
 
-// Empty when the file is missing, a folder, over 1 MiB, declares a DTD or entities, is not XML,
-// or has another root element. Files come from other people, so nothing in one can make the
-// reader fetch other files or expand text without bound.
+// Empty when the file is missing, a folder, over 1 MiB, not XML, XML that parseUntrustedXml
+// refuses (a DTD or entities among other things), or has another root element. Files come from
+// other people, so nothing in one can make the reader fetch other files, expand text without
+// bound or fail to finish.
 std::optional<PresetData> readPresetFile (const juce::File& file);
 
 // Tags from a text split at "," and ";" (not inside double quotes), "#" prefixes dropped,

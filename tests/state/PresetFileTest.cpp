@@ -303,6 +303,10 @@ TEST_F (PresetFileTest, BrokenAndHostileFilesAreNotPresets)
           "<!DOCTYPE OSTRELPRESET [<!ENTITY e SYSTEM \"secret.txt\">]><OSTRELPRESET presetName=\"&e;\"/>" },
         { "external DTD beside it", "<!DOCTYPE OSTRELPRESET SYSTEM \"evil.dtd\"><OSTRELPRESET presetName=\"&e;\"/>" },
         { "over 1 MiB", huge },
+        // The parser would read for ever, recurse until the stack runs out, or read past the end.
+        { "processing instruction before text", "<OSTRELPRESET presetName=\"x\"><?p?>text</OSTRELPRESET>" },
+        { "nested 100000 deep", "<OSTRELPRESET>" + juce::String::repeatedString ("<a>", 100000) },
+        { "ending inside a character reference", "<OSTRELPRESET presetName=\"&#x" },
     };
     for (const auto& [label, text] : cases)
         EXPECT_FALSE (readPresetFile (fileWith (text)).has_value()) << label;

@@ -1,0 +1,245 @@
+// The host state through the built OSTREL.vst3, as a host stores and restores it: our block with
+// the framework client's trailer behind it, read back whole, and a restore that arrives while a
+// program change waits for the fade-out.
+
+#include "tests/formats/vst3/ModuleFixture.h"
+#include "tests/state/StateBlock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using ostrel::test::stateBlock;
+using ostrel::test::stateText;
+using ostrel::test::Vst3ModuleTest;
+
+namespace Constants
+{
+constexpr double rate = 48000.0;
+// One block this long keeps the plug-in counting audio as running for four of its lengths, and
+// a change queued meanwhile waiting for three of them, so there is time to restore in between.
+constexpr int longBlock = 8192;
+constexpr int block = 256;
+constexpr double toneHz = 440.0;
+constexpr float toneLevel = 0.25f;
+// For the host's parameter dispatcher and the plug-in's own message thread to take a program
+// change and queue its load.
+constexpr int programQueueMs = 150;
+constexpr int idleMsPerBlock = 4;
+constexpr double secondsAfterRestore = 1.0;
+constexpr double tailSeconds = 0.2;
+// 40 ms of held silence at 48 kHz.
+constexpr int heldSilenceSamples = 1920;
+constexpr const char* programName = "Vocals - Vocal Radio Sheen";
+constexpr const char* trailerMarker = "JUCEPrivateData";
+} // namespace Constants
+
+// What the host keeps is the framework's hosting form: binary XML "VST3PluginState" with the
+// component's state, base64-encoded, under "IComponent". That state is our block as the
+// plug-in's VST3 client wrote it.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hosted;
+    instance.getStateInformation (hosted);
+    juce::MemoryBlock component;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hosted.getData(), (int) hosted.getSize()))
+        if (const auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+    return component;
+}
+
+// Hands the plug-in's VST3 client these bytes as the component's state.
+void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hosted;
+    juce::AudioProcessor::copyXmlToBinary (state, hosted);
+    instance.setStateInformation (hosted.getData(), (int) hosted.getSize());
+}
+
+// What the client appends behind our block: eight zero bytes, the length of its private data
+// as 64 bits (0: it writes no bypass tree for a processor with a bypass parameter of its own)
+// and its marker.
+juce::MemoryBlock clientTrailer()
+{
+    juce::MemoryBlock trailer;
+    juce::MemoryOutputStream out (trailer, false);
+    out.writeInt64 (0);
+    out.writeInt64 (0);
+    out << Constants::trailerMarker;
+    return trailer;
+}
+
+// Our block's own length, from its header: the text, the header and the zero byte.
+size_t ownLength (const juce::MemoryBlock& component)
+{
+    if (component.getSize() < (size_t) ostrel::test::kStateHeaderBytes)
+        return 0;
+    return (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4) +
+           (size_t) ostrel::test::kStateHeaderBytes + 1;
+}
+
+juce::MemoryBlock withTrailer (juce::MemoryBlock block)
+{
+    const auto trailer = clientTrailer();
+    block.append (trailer.getData(), trailer.getSize());
+    return block;
+}
+
+int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
+int longestSilence (const std::vector<float>& samples, size_t from, size_t to)
+{
+    int longest = 0, run = 0;
+    for (size_t i = from; i < to; ++i)
+    {
+        run = samples[i] == 0.0f ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+
+float peak (const std::vector<float>& samples, size_t from, size_t to)
+{
+    float largest = 0.0f;
+    for (size_t i = from; i < to; ++i)
+        largest = std::max (largest, std::abs (samples[i]));
+    return largest;
+}
+
+// A tone played block by block, the host idling between blocks as a real host's loop would.
+class TonePlayer
+{
+public:
+    explicit TonePlayer (ostrel::host::Vst3Plugin& p)
+        : plugin (p)
+    {
+    }
+
+    void play (int blockSize, int blocks, std::vector<float>& output)
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i, ++sampleIndex)
+            {
+                const auto sample =
+                    Constants::toneLevel * (float) std::sin (juce::MathConstants<double>::twoPi * Constants::toneHz *
+                                                             (double) sampleIndex / Constants::rate);
+                audio.setSample (0, i, sample);
+                audio.setSample (1, i, sample);
+            }
+            plugin.process (audio);
+            output.insert (output.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
+            plugin.idle (Constants::idleMsPerBlock);
+        }
+    }
+
+private:
+    ostrel::host::Vst3Plugin& plugin;
+    long long sampleIndex = 0;
+};
+} // namespace
+
+TEST_F (Vst3ModuleTest, OurBlockTravelsWithTheClientsTrailerAndComesBackWhole)
+{
+    setParameters ("drive=7 stage=IRON output=-3");
+    auto& instance = plugin->instance();
+
+    const auto saved = componentState (instance);
+    const auto length = ownLength (saved);
+    ASSERT_GT (length, 0u);
+    ASSERT_EQ (saved.getSize(), length + clientTrailer().getSize()) << "our block, then the trailer";
+    EXPECT_EQ (std::memcmp (saved.getData(), "VC2!", 4), 0);
+    EXPECT_TRUE (juce::MemoryBlock (static_cast<const char*> (saved.getData()) + length, saved.getSize() - length) ==
+                 clientTrailer());
+    const auto text = stateText (saved);
+    EXPECT_TRUE (text.contains ("<PARAM id=\"drive\" value=\"7.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"stage\" value=\"2.0\"/>")) << text;
+    EXPECT_TRUE (text.endsWith ("<MIDI/></OSTREL>")) << text;
+
+    juce::MemoryBlock hosted;
+    instance.getStateInformation (hosted);
+
+    // A new instance restored from it saves the very same bytes.
+    reload();
+    plugin->instance().setStateInformation (hosted.getData(), (int) hosted.getSize());
+    EXPECT_EQ (plugin->findParameter ("drive")->getValue(), 0.7f);
+    EXPECT_TRUE (componentState (plugin->instance()) == saved);
+    juce::MemoryBlock again;
+    plugin->instance().getStateInformation (again);
+    EXPECT_TRUE (again == hosted) << "the host's whole state";
+
+    // Read back whole: the last entries of a block, just before the trailer, survive. A client
+    // that cut the block short would make it unreadable, one that read too far would spoil the
+    // XML with the trailer.
+    const auto edited = ostrel::test::withReplaced (
+        juce::MemoryBlock (saved.getData(), length), "<MIDI/></OSTREL>",
+        "<PARAM id=\"tilt\" value=\"0.5\"/><MIDI><CC cc=\"7\" param=\"drive\"/></MIDI></OSTREL>");
+    reload();
+    setComponentState (plugin->instance(), withTrailer (edited));
+    EXPECT_TRUE (componentState (plugin->instance()) == withTrailer (edited));
+    EXPECT_EQ (plugin->findParameter ("drive")->getValue(), 0.7f);
+}
+
+TEST_F (Vst3ModuleTest, AStateRestoredWhileAProgramChangeWaitsDropsItAndFadesBackIn)
+{
+    auto& instance = plugin->instance();
+    const int program = programIndex (instance, Constants::programName);
+    ASSERT_GT (program, 0) << "no program " << Constants::programName;
+    ASSERT_TRUE (plugin->prepare (Constants::rate, Constants::longBlock, 2));
+
+    // The state to restore: the defaults with drive at 7.
+    setParameters ("drive=7");
+    juce::MemoryBlock restored;
+    instance.getStateInformation (restored);
+    setParameters ("drive=3");
+
+    std::vector<float> output;
+    TonePlayer player (*plugin);
+    player.play (Constants::longBlock, 1, output);
+
+    // The program's load is queued behind a fade-out that has not begun: no block has come since.
+    instance.setCurrentProgram (program);
+    plugin->idle (Constants::programQueueMs);
+    instance.setStateInformation (restored.getData(), (int) restored.getSize());
+
+    const auto restoreAt = output.size();
+    player.play (Constants::block, (int) (Constants::secondsAfterRestore * Constants::rate / Constants::block), output);
+    plugin->idle (100);
+
+    EXPECT_GE (longestSilence (output, restoreAt, output.size()), Constants::heldSilenceSamples)
+        << "the audio faded out for the waiting change and held";
+    EXPECT_EQ (instance.getCurrentProgram(), 0) << "the program change was dropped";
+    EXPECT_NEAR (plugin->findParameter ("drive")->getValue(), 0.7f, 1.0e-6f);
+    EXPECT_NEAR (plugin->findParameter ("stage")->getValue(), plugin->findParameter ("stage")->getDefaultValue(),
+                 1.0e-6f)
+        << "not the program's stage";
+
+    // Faded back in: the tail plays as a fresh instance with the restored state plays.
+    juce::String error;
+    auto reference = ostrel::host::Vst3Plugin::load (ostrel::test::builtVst3Module(), error);
+    ASSERT_NE (reference, nullptr) << error;
+    ASSERT_TRUE (reference->prepare (Constants::rate, Constants::longBlock, 2));
+    reference->instance().setStateInformation (restored.getData(), (int) restored.getSize());
+    std::vector<float> expected;
+    TonePlayer referencePlayer (*reference);
+    referencePlayer.play (Constants::block, (int) (output.size() / Constants::block), expected);
+
+    const auto tail = (size_t) (Constants::tailSeconds * Constants::rate);
+    const auto playedPeak = peak (output, output.size() - tail, output.size());
+    const auto expectedPeak = peak (expected, expected.size() - tail, expected.size());
+    ASSERT_GT (expectedPeak, 0.0f);
+    EXPECT_NEAR (playedPeak / expectedPeak, 1.0f, 0.01f) << "played " << playedPeak << ", expected " << expectedPeak;
+    EXPECT_EQ (longestSilence (output, output.size() - tail, output.size()), 0);
+}

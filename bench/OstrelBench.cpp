@@ -18,7 +18,7 @@ const char* const kStages[] = { "CLEAN", "TUBE", "IRON" };
 
 double threadCpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
@@ -78,7 +78,7 @@ public:
 private:
     OstrelProcessor& processor;
     const juce::AudioBuffer<float>& source;
-    juce::AudioBuffer<float> work{ kChannels, kBlock };
+    juce::AudioBuffer<float> work { kChannels, kBlock };
     juce::MidiBuffer midi;
     int position = 0;
 };

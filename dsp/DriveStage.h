@@ -31,10 +31,10 @@ struct DriveStage
     float ironAmountTarget = 1.0f;
     bool ironOn = false;
     bool snap = true;
-    std::array<float, 2> shaped{};  // last shaper output, the DC blocker's input history
-    std::array<float, 2> blocked{}; // last DC blocker output
-    std::array<float, 2> low{};
-    std::array<float, 2> tone{};
+    std::array<float, 2> shaped {};  // last shaper output, the DC blocker's input history
+    std::array<float, 2> blocked {}; // last DC blocker output
+    std::array<float, 2> low {};
+    std::array<float, 2> tone {};
 };
 
 } // namespace kelvra::dsp

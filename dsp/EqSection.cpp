@@ -32,7 +32,7 @@ struct BandShape
 
 // Processing order 0 to 7: low boost, low attenuation, high peak, high attenuation, low-mid,
 // dip, high-mid, air.
-constexpr std::array<BandShape, EqSection::kNumBands> kShapes{ {
+constexpr std::array<BandShape, EqSection::kNumBands> kShapes { {
     { BiquadType::lowShelf, 1.3f },
     { BiquadType::lowShelf, 0.4f },
     { BiquadType::peak, 0.0f },
@@ -153,7 +153,7 @@ void EqSection::prepare (double sampleRate) noexcept
 
 void EqSection::resetBands() noexcept
 {
-    bands.fill (Biquad{});
+    bands.fill (Biquad {});
 }
 
 void EqSection::clearState() noexcept

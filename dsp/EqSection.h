@@ -23,8 +23,8 @@ struct Biquad
     double b2 = 0.0;
     double a1 = 0.0;
     double a2 = 0.0;
-    std::array<double, 2> s1{};
-    std::array<double, 2> s2{};
+    std::array<double, 2> s1 {};
+    std::array<double, 2> s2 {};
     bool active = false;
 };
 
@@ -71,9 +71,9 @@ struct EqSection
     float k = 1.0f; // one-pole glide coefficient per sample
     bool snap = true;
     int stepCounter = 0; // samples left before the next glide step
-    std::array<Biquad, kNumBands> bands{};
-    std::array<Point, kNumBands> current{};
-    std::array<Point, kNumBands> target{};
+    std::array<Biquad, kNumBands> bands {};
+    std::array<Point, kNumBands> current {};
+    std::array<Point, kNumBands> target {};
 
 private:
     void glide() noexcept;

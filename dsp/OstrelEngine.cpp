@@ -270,7 +270,7 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
         int read = delayWrite - latency;
         if (read < 0)
             read += delayLength;
-        std::array<float, 2> aligned{};
+        std::array<float, 2> aligned {};
         for (int c = 0; c < numChannels; ++c)
         {
             delay[(size_t) c][(size_t) delayWrite] = dry[(size_t) c][at];
@@ -281,7 +281,7 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
         if (midSide)
             encodedDry = { (aligned[0] + aligned[1]) * 0.5f, (aligned[0] - aligned[1]) * 0.5f };
 
-        std::array<float, 2> y{};
+        std::array<float, 2> y {};
         for (int c = 0; c < numChannels; ++c)
         {
             const float processed = gain * work[(size_t) c][at];

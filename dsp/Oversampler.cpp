@@ -75,7 +75,7 @@ void decimate (const HalfBandCoefficients& c, Oversampler::StageState& state, co
 
 HalfBandCoefficients designHalfBandFir() noexcept
 {
-    std::array<double, 2 * kHalfLength + 1> taps{};
+    std::array<double, 2 * kHalfLength + 1> taps {};
     double sum = 0.0;
     for (int i = -kHalfLength; i <= kHalfLength; ++i)
     {
@@ -91,7 +91,7 @@ HalfBandCoefficients designHalfBandFir() noexcept
         sum += ideal * window;
     }
 
-    HalfBandCoefficients c{};
+    HalfBandCoefficients c {};
     c[0] = (float) (taps[kHalfLength] / sum);
     for (int k = 1; k <= kHalfLength; ++k)
         c[(size_t) k] = (float) (taps[(size_t) (2 * k - 1)] / sum); // tap position 2k - 17
@@ -110,7 +110,7 @@ void Oversampler::prepare (int maximumBlock)
 void Oversampler::reset() noexcept
 {
     for (auto& stage : states)
-        stage.fill (StageState{});
+        stage.fill (StageState {});
 }
 
 void Oversampler::setFactor (int requested) noexcept

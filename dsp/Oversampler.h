@@ -29,9 +29,9 @@ struct Oversampler
     // read from any start without wrapping.
     struct StageState
     {
-        std::array<float, 2 * kHistory> up{};
-        std::array<float, 2 * kHistory> even{};
-        std::array<float, 2 * kHistory> odd{};
+        std::array<float, 2 * kHistory> up {};
+        std::array<float, 2 * kHistory> even {};
+        std::array<float, 2 * kHistory> odd {};
         int upIndex = 0; // position of the newest sample, 0..15
         int evenIndex = 0;
         int oddIndex = 0;
@@ -50,8 +50,8 @@ struct Oversampler
     // numSamples counts base-rate samples, the length of output.
     void downsample (const float* oversampled, float* output, int numSamples, int channel) noexcept;
 
-    HalfBandCoefficients coefficients{};
-    std::array<std::array<StageState, kMaxChannels>, kMaxStages> states{};
+    HalfBandCoefficients coefficients {};
+    std::array<std::array<StageState, kMaxChannels>, kMaxStages> states {};
     // Output of stage s while upsampling, sized maximumBlock x 2^(s + 1).
     std::array<std::array<std::vector<float>, kMaxChannels>, kMaxStages> buffers;
     int factor = 1;

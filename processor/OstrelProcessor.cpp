@@ -19,9 +19,9 @@ float lookUpFrequency (const std::array<float, N>& table, float rawIndex) noexce
 OstrelProcessor::OstrelProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "OSTREL", kelvra::createParameterLayout()),
-      platform (*this, apvts, undoManager)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, &undoManager, "OSTREL", kelvra::createParameterLayout())
+    , platform (*this, apvts, undoManager)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
     for (size_t i = 0; i < rawValues.size(); ++i)

@@ -74,7 +74,10 @@ private:
     class LatencyTimer final : public juce::Timer
     {
     public:
-        explicit LatencyTimer (OstrelProcessor& p) : processor (p) {}
+        explicit LatencyTimer (OstrelProcessor& p)
+            : processor (p)
+        {
+        }
         void timerCallback() override;
 
     private:
@@ -82,7 +85,8 @@ private:
     };
 
     void processInternal (juce::AudioBuffer<float>&, bool forceBypass) noexcept;
-    void readBandSettings (OstrelEngine::BandSettings&, const std::array<const char*, kelvra::kNumBandParams>&) const noexcept;
+    void readBandSettings (OstrelEngine::BandSettings&,
+                           const std::array<const char*, kelvra::kNumBandParams>&) const noexcept;
     int choiceIndex (const char* id, int count) const noexcept;
     int indexOf (const char* id) const noexcept;
     // setLatencySamples with the audio thread's copy kept in step.

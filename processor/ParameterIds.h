@@ -22,11 +22,11 @@ inline constexpr std::array<const char*, kNumBandParams> bandParamIdsB {
 };
 
 inline constexpr std::array<const char*, kNumParams> paramIds {
-    "lowFreq",   "lowBoost",   "lowAtten", "highFreq",   "highBw",   "highBoost", "highAtten",  "highAttSel",
-    "lmFreq",    "lmPeak",     "dipFreq",  "dip",        "hmFreq",   "hmPeak",    "airFreq",    "air",
-    "drive",     "output",     "stage",    "chan",       "autogain", "eqin",      "bypass",     "os",
-    "delta",     "lowFreq2",   "lowBoost2", "lowAtten2", "highFreq2", "highBw2",  "highBoost2", "highAtten2",
-    "highAttSel2", "lmFreq2",  "lmPeak2",  "dipFreq2",   "dip2",     "hmFreq2",   "hmPeak2",    "airFreq2",
-    "air2"
+    "lowFreq",    "lowBoost", "lowAtten",   "highFreq",   "highBw",      "highBoost", "highAtten",
+    "highAttSel", "lmFreq",   "lmPeak",     "dipFreq",    "dip",         "hmFreq",    "hmPeak",
+    "airFreq",    "air",      "drive",      "output",     "stage",       "chan",      "autogain",
+    "eqin",       "bypass",   "os",         "delta",      "lowFreq2",    "lowBoost2", "lowAtten2",
+    "highFreq2",  "highBw2",  "highBoost2", "highAtten2", "highAttSel2", "lmFreq2",   "lmPeak2",
+    "dipFreq2",   "dip2",     "hmFreq2",    "hmPeak2",    "airFreq2",    "air2"
 };
 } // namespace kelvra

@@ -36,7 +36,8 @@ juce::AudioParameterFloatAttributes knobAttributes()
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeFloatParameter (const juce::String& id, const juce::String& name,
-                                                                juce::NormalisableRange<float> range, float defaultValue,
+                                                                juce::NormalisableRange<float> range,
+                                                                float defaultValue,
                                                                 juce::AudioParameterFloatAttributes attributes)
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kVersionHint }, name, range,
@@ -64,7 +65,9 @@ class BandAdder
 {
 public:
     BandAdder (Layout& l, const std::array<const char*, kNumBandParams>& t, juce::String s)
-        : layout (l), ids (t), suffix (std::move (s))
+        : layout (l)
+        , ids (t)
+        , suffix (std::move (s))
     {
     }
 
@@ -76,8 +79,8 @@ public:
     template <size_t N>
     void addBandChoice (const std::array<float, N>& table, const juce::String& name, int defaultIndex)
     {
-        layout.add (makeChoiceParameter (nextId(), name + suffix, makeFrequencyLabels (table.data(), (int) N),
-                                         defaultIndex));
+        layout.add (
+            makeChoiceParameter (nextId(), name + suffix, makeFrequencyLabels (table.data(), (int) N), defaultIndex));
     }
 
 private:
@@ -181,8 +184,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (makeBoolParameter ("bypass", "Bypass", false));
     layout.add (makeChoiceParameter ("os", "Oversampling", { "1x", "2x", "4x" }, 1,
                                      juce::AudioParameterChoiceAttributes().withAutomatable (false)));
-    layout.add (makeBoolParameter ("delta", "Delta", false,
-                                   juce::AudioParameterBoolAttributes().withAutomatable (false)));
+    layout.add (
+        makeBoolParameter ("delta", "Delta", false, juce::AudioParameterBoolAttributes().withAutomatable (false)));
 
     addBandParameters (layout, bandParamIdsB, " (R/S)");
     return layout;

@@ -182,7 +182,7 @@ const std::vector<FactoryPresetEntry>& factoryPresetTable()
 const juce::StringArray& factoryCategories()
 {
     static const juce::StringArray categories { "Vocals",  "Drums",     "Bass",  "Instruments",
-                                               "Mix Bus", "Mastering", "Colour" };
+                                                "Mix Bus", "Mastering", "Colour" };
     return categories;
 }
 

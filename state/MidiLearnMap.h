@@ -93,8 +93,8 @@ private:
     std::array<std::atomic<float>, kNumControllers> pendingValues;
     std::array<std::atomic<bool>, kNumControllers> dirty;
     // Parameter position waiting for a controller, -1 when none.
-    std::atomic<std::int32_t> learningIndex{ -1 };
+    std::atomic<std::int32_t> learningIndex { -1 };
     // The audio thread made a binding and cannot send the change message itself.
-    std::atomic<bool> changed{ false };
+    std::atomic<bool> changed { false };
 };
 } // namespace kelvra

@@ -20,9 +20,9 @@ namespace
 constexpr int kMaxActionsPerTransaction = 256;
 constexpr int kNumSlots = 2;
 
-const juce::String kPresetTransactionPrefix{ "Preset: " };
-const juce::String kSlotTransactionPrefix{ "A/B: " };
-const juce::String kInitName{ "Init" };
+const juce::String kPresetTransactionPrefix { "Preset: " };
+const juce::String kSlotTransactionPrefix { "A/B: " };
+const juce::String kInitName { "Init" };
 
 juce::String slotLetter (int slot)
 {
@@ -243,11 +243,11 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
         const auto preset = presets::readPresetFile (presets::userPresetFile (entry.name));
         if (!preset)
             return std::nullopt;
-        return Target{ preset->values, entry.name, Bank::user };
+        return Target { preset->values, entry.name, Bank::user };
     }
 
     const auto index = presets::factoryIndexOf (entry.name);
-    return Target{ presets::factoryValues (presets::factoryPresets()[(size_t) index]), entry.name, Bank::factory };
+    return Target { presets::factoryValues (presets::factoryPresets()[(size_t) index]), entry.name, Bank::factory };
 }
 
 void Platform::step (int delta)

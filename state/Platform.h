@@ -246,7 +246,7 @@ public:
 
 private:
     juce::CriticalSection lock;
-    Identity current{ "Init", Bank::factory, 0 };
+    Identity current { "Init", Bank::factory, 0 };
     std::array<Slot, 2> slots;
     std::deque<Job> changeQueue;
     // A copy of the tree of the last host state restored, cleaned; invalid until the first. Its
@@ -256,18 +256,18 @@ private:
 
     // Host program index of the current identity, and a program waiting to be loaded (-1: none).
     // Atomics because hosts call the program functions from any thread.
-    std::atomic<int> programIndex{ 0 };
-    std::atomic<int> pendingProgram{ -1 };
+    std::atomic<int> programIndex { 0 };
+    std::atomic<int> pendingProgram { -1 };
 
 public:
     // The editor's scale, stored with the host's project; 0 until set.
-    std::atomic<float> uiSize{ 0.0f };
+    std::atomic<float> uiSize { 0.0f };
 
 private:
     // While set, gestures commit no undo transaction: loads and MIDI-driven changes make gestures
     // of their own that must not cut the transaction they belong to.
     bool suppressCommits = false;
-    std::atomic<int> gestureCount{ 0 };
+    std::atomic<int> gestureCount { 0 };
 
     // The fade wait; message thread.
     bool waitingForFade = false;
@@ -276,10 +276,10 @@ private:
 
     // Written by the audio thread in every block, read by the message thread: when the last block
     // began (high-resolution ms), how long it lasted and whether it was the bypassed callback.
-    std::atomic<double> lastBlockMs{ -1.0e12 };
-    std::atomic<double> blockMs{ 0.0 };
-    std::atomic<bool> lastBlockBypassed{ false };
+    std::atomic<double> lastBlockMs { -1.0e12 };
+    std::atomic<double> blockMs { 0.0 };
+    std::atomic<bool> lastBlockBypassed { false };
 
-    std::atomic<bool> lastStateWasAccepted{ false };
+    std::atomic<bool> lastStateWasAccepted { false };
 };
 } // namespace kelvra

@@ -39,7 +39,7 @@ std::optional<juce::String> readCappedText (const juce::File& file)
         return std::nullopt;
 
     juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (!in.openedOk())
         return std::nullopt;
 
     juce::MemoryBlock bytes;
@@ -59,7 +59,7 @@ bool replaceWithText (const juce::File& target, const juce::String& text)
     const auto size = text.getNumBytesAsUTF8();
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), size))
+        if (!out.openedOk() || !out.write (text.toRawUTF8(), size))
             return false;
         out.flush();
         if (out.getStatus().failed())
@@ -73,7 +73,7 @@ bool replaceWithText (const juce::File& target, const juce::String& text)
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
     const auto text = readCappedText (file);
-    if (! text.has_value())
+    if (!text.has_value())
         return nullptr;
 
     // Parsed from the text, never from the file, so the parser has no folder to resolve against.
@@ -130,12 +130,12 @@ bool writePresetFile (const juce::File& file, const PresetData& preset)
 
 std::optional<PresetData> readPresetFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || !file.existsAsFile())
         return std::nullopt;
 
     const auto xml = parseFile (file);
     // Compared by hand: hasTagName asserts in debug builds when only the letter case differs.
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag.toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (rootTag.toString()))
         return std::nullopt;
 
     PresetData preset;

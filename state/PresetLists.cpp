@@ -115,7 +115,7 @@ void renameKeyInList (const juce::String& settingsKey, const juce::String& oldKe
     if (index < 0)
         return;
 
-    if (newKey.isNotEmpty() && ! list.contains (newKey))
+    if (newKey.isNotEmpty() && !list.contains (newKey))
         list.set (index, newKey);
     else
         list.remove (index);

@@ -16,7 +16,7 @@ void forEachPresetParameter (juce::AudioProcessorValueTreeState& tree, Function&
 {
     for (auto* parameter : tree.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (! isSessionParameter (ranged->paramID))
+            if (!isSessionParameter (ranged->paramID))
                 function (*ranged);
 }
 

@@ -65,7 +65,7 @@ juce::PropertiesFile* properties()
         s.file = std::make_unique<juce::PropertiesFile> (options());
 
     // The shut-down list belongs to the message manager; without one there is nothing to hook.
-    if (! s.releaserRegistered && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (!s.releaserRegistered && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         s.releaserRegistered = true;
         new Releaser(); // owned by the framework's shut-down list

@@ -32,9 +32,9 @@ constexpr bool tokenReached (std::int32_t acknowledged, std::int32_t waitToken) 
 // thread, everything else by the audio thread; acknowledged is read back by the message thread.
 struct TransitionFade
 {
-    std::atomic<std::int32_t> requested{ 0 };
-    std::atomic<std::int32_t> applied{ 0 };
-    std::atomic<std::int32_t> acknowledged{ 0 };
+    std::atomic<std::int32_t> requested { 0 };
+    std::atomic<std::int32_t> applied { 0 };
+    std::atomic<std::int32_t> acknowledged { 0 };
     // Fade position: 1 open, 0 silent.
     float gain = 1.0f;
     // The request the audio thread stopped waiting for.

@@ -59,7 +59,7 @@ bool isInPresetsFolder (const juce::File& file)
 juce::Array<juce::File> listUserPresetFiles()
 {
     const auto folder = presetsFolder();
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return {};
 
     juce::Array<juce::File> files;
@@ -80,18 +80,18 @@ int saveUserPresetFile (const PresetData& data, bool overwrite, juce::String& ou
     if (name.isEmpty())
         return saveResult::emptyName;
 
-    if (! presetsFolder().createDirectory().wasOk())
+    if (!presetsFolder().createDirectory().wasOk())
         return saveResult::cannotWrite;
 
     const auto file = userPresetFile (name);
     if (file == juce::File())
         return saveResult::cannotWrite;
-    if (file.exists() && ! overwrite)
+    if (file.exists() && !overwrite)
         return saveResult::nameTaken;
 
     auto copy = data;
     copy.name = name;
-    if (! writePresetFile (file, copy))
+    if (!writePresetFile (file, copy))
         return saveResult::cannotWrite;
 
     outName = name;
@@ -105,7 +105,7 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
         return {};
 
     const auto oldFile = userPresetFile (oldName);
-    if (! isExistingFile (oldFile))
+    if (!isExistingFile (oldFile))
         return {};
 
     // Free only when nothing is there or it is this very file. On a case-sensitive file system
@@ -115,15 +115,15 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
         return {};
 
     auto preset = readPresetFile (oldFile);
-    if (! preset.has_value())
+    if (!preset.has_value())
         return {};
 
     preset->name = newName;
-    if (! writePresetFile (oldFile, *preset))
+    if (!writePresetFile (oldFile, *preset))
         return {};
 
     // A change of letter case alone, where the file system ignores case, renames in place.
-    if (! oldFile.moveFileTo (newFile))
+    if (!oldFile.moveFileTo (newFile))
         return {};
 
     renameUserKeys (oldName, presetKey (true, newName));
@@ -133,10 +133,10 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
 bool deleteUserPresetFile (const juce::String& name)
 {
     const auto file = userPresetFile (name);
-    if (! isExistingFile (file))
+    if (!isExistingFile (file))
         return false;
 
-    if (! file.moveToTrash() && ! file.deleteFile())
+    if (!file.moveToTrash() && !file.deleteFile())
         return false;
 
     renameUserKeys (name, {});

@@ -19,7 +19,7 @@ const char* features[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE
 
 // Name, vendor, version and description come from the product identity in the build; the id is
 // written out because projects store it and it must never change.
-const clap_plugin_descriptor_t descriptor{
+const clap_plugin_descriptor_t descriptor {
     CLAP_VERSION_INIT,
     "com.veskdsp.ostrel",     // id
     JucePlugin_Name,          // name
@@ -54,7 +54,7 @@ const clap_plugin_t* createPlugin (const clap_plugin_factory_t*, const clap_host
     return wrapper->clapPlugin();
 }
 
-const clap_plugin_factory_t factory{
+const clap_plugin_factory_t factory {
     [] (const clap_plugin_factory_t*) -> std::uint32_t { return 1; },
     [] (const clap_plugin_factory_t*, std::uint32_t index) -> const clap_plugin_descriptor_t*
     { return index == 0 ? &descriptor : nullptr; },
@@ -62,7 +62,7 @@ const clap_plugin_factory_t factory{
 };
 } // namespace
 
-extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry{
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT,
     [] (const char*) { return true; },
     [] {},

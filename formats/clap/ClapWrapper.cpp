@@ -61,7 +61,7 @@ bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, 
 {
     if (change.kind == ParameterEvent::Kind::value)
     {
-        clap_event_param_value_t event{};
+        clap_event_param_value_t event {};
         event.header.size = sizeof (event);
         event.header.time = 0;
         event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
@@ -76,7 +76,7 @@ bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, 
         return out->try_push (out, &event.header);
     }
 
-    clap_event_param_gesture_t event{};
+    clap_event_param_gesture_t event {};
     event.header.size = sizeof (event);
     event.header.time = 0;
     event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
@@ -95,7 +95,7 @@ public:
     {
         mark.store (std::this_thread::get_id());
     }
-    ~ScopedThreadMark() { mark.store (std::thread::id{}); }
+    ~ScopedThreadMark() { mark.store (std::thread::id {}); }
 
 private:
     std::atomic<std::thread::id>& mark;
@@ -609,7 +609,7 @@ void ClapWrapper::onMainThread()
 }
 
 //==============================================================================
-const clap_plugin_params_t ClapWrapper::paramsExtension{
+const clap_plugin_params_t ClapWrapper::paramsExtension {
     [] (const clap_plugin_t* p) { return (std::uint32_t) from (p).parameters.size(); },
     [] (const clap_plugin_t* p, std::uint32_t index, clap_param_info_t* info)
     { return info != nullptr && from (p).parameterInfo (index, *info); },
@@ -623,39 +623,39 @@ const clap_plugin_params_t ClapWrapper::paramsExtension{
     { from (p).flush (in, out); },
 };
 
-const clap_plugin_audio_ports_t ClapWrapper::audioPortsExtension{
+const clap_plugin_audio_ports_t ClapWrapper::audioPortsExtension {
     [] (const clap_plugin_t*, bool) -> std::uint32_t { return 1; },
     [] (const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info)
     { return info != nullptr && from (p).audioPortInfo (index, isInput, *info); },
 };
 
-const clap_plugin_audio_ports_config_t ClapWrapper::portsConfigExtension{
+const clap_plugin_audio_ports_config_t ClapWrapper::portsConfigExtension {
     [] (const clap_plugin_t*) { return kNumPortsConfigs; },
     [] (const clap_plugin_t* p, std::uint32_t index, clap_audio_ports_config_t* config)
     { return config != nullptr && from (p).portsConfig (index, *config); },
     [] (const clap_plugin_t* p, clap_id id) { return from (p).selectPortsConfig (id); },
 };
 
-const clap_plugin_note_ports_t ClapWrapper::notePortsExtension{
+const clap_plugin_note_ports_t ClapWrapper::notePortsExtension {
     [] (const clap_plugin_t*, bool isInput) -> std::uint32_t { return isInput ? 1 : 0; },
     [] (const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info)
     { return info != nullptr && from (p).notePortInfo (index, isInput, *info); },
 };
 
-const clap_plugin_state_t ClapWrapper::stateExtension{
+const clap_plugin_state_t ClapWrapper::stateExtension {
     [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return from (p).saveState (stream); },
     [] (const clap_plugin_t* p, const clap_istream_t* stream) { return from (p).loadState (stream); },
 };
 
-const clap_plugin_latency_t ClapWrapper::latencyExtension{
+const clap_plugin_latency_t ClapWrapper::latencyExtension {
     [] (const clap_plugin_t* p) { return (std::uint32_t) std::max (0, from (p).processor->getLatencySamples()); },
 };
 
-const clap_plugin_timer_support_t ClapWrapper::timerExtension{
+const clap_plugin_timer_support_t ClapWrapper::timerExtension {
     [] (const clap_plugin_t* p, clap_id id) { hostMessageLoop::onTimer (from (p).loopClient, id); },
 };
 
-const clap_plugin_posix_fd_support_t ClapWrapper::fdExtension{
+const clap_plugin_posix_fd_support_t ClapWrapper::fdExtension {
     [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { hostMessageLoop::onFd (from (p).loopClient, fd); },
 };
 } // namespace ostrel::clap

@@ -100,7 +100,7 @@ private:
     const juce::ScopedJuceInitialiser_GUI frameworkInUse;
 
     const clap_host_t* const host;
-    clap_plugin_t plugin{};
+    clap_plugin_t plugin {};
     std::unique_ptr<juce::AudioProcessor> processor;
     const StateCheck stateAccepted;
     juce::Array<juce::RangedAudioParameter*> parameters;
@@ -111,24 +111,24 @@ private:
     bool attachedToLoop = false;
 
     int channels = kMaxChannels; // of the chosen port layout, input and output alike
-    std::atomic<bool> active{ false };
-    std::atomic<bool> processing{ false };
-    std::atomic<bool> activating{ false };
+    std::atomic<bool> active { false };
+    std::atomic<bool> processing { false };
+    std::atomic<bool> activating { false };
 
     // Audio thread: views and buffers sized in activate.
-    std::array<float*, kMaxChannels> channelPointers{};
+    std::array<float*, kMaxChannels> channelPointers {};
     juce::AudioBuffer<float> spareChannels; // stands in for channels a host leaves out
     juce::MidiBuffer midi;
     int midiEventsInSegment = 0;
 
     ParameterEventQueue changesForHost;
-    std::atomic<bool> flushRequested{ false };
-    std::atomic<bool> latencyChangePending{ false };
+    std::atomic<bool> flushRequested { false };
+    std::atomic<bool> latencyChangePending { false };
 
     // Parameter listeners hear every value the host applies and every value a state load sets;
     // those must not go back to the host. Each is marked by the thread doing it, so a change the
     // plug-in makes on another thread at the same moment still goes through.
-    std::atomic<std::thread::id> applyingHostValues{};
-    std::atomic<std::thread::id> loadingState{};
+    std::atomic<std::thread::id> applyingHostValues {};
+    std::atomic<std::thread::id> loadingState {};
 };
 } // namespace ostrel::clap

@@ -213,7 +213,7 @@ private:
     MessageLoopClient* driver = nullptr;
     clap_id timerId = CLAP_INVALID_ID;
     std::vector<int> hostFds;
-    std::atomic<bool> fdsChanged{ false };
+    std::atomic<bool> fdsChanged { false };
     std::unique_ptr<FallbackMessageThread> fallback;
 };
 

@@ -65,9 +65,9 @@ public:
     bool takeOverflow() noexcept { return overflowed.exchange (false, std::memory_order_acq_rel); }
 
 private:
-    std::array<ParameterEvent, kCapacity> slots{};
-    std::atomic<std::size_t> writePosition{ 0 };
-    std::atomic<std::size_t> readPosition{ 0 };
-    std::atomic<bool> overflowed{ false };
+    std::array<ParameterEvent, kCapacity> slots {};
+    std::atomic<std::size_t> writePosition { 0 };
+    std::atomic<std::size_t> readPosition { 0 };
+    std::atomic<bool> overflowed { false };
 };
 } // namespace ostrel::clap

@@ -62,7 +62,7 @@ double crossing (const Biquad& band, double rate, double levelDb, double lo, dou
 
 TEST (EqSection, AllKnobsAtZeroLeaveEveryBandInactiveAndPassBitExact)
 {
-    auto section = snappedTo (BandSettings{}, Constants::rate);
+    auto section = snappedTo (BandSettings {}, Constants::rate);
     for (int i = 0; i < EqSection::kNumBands; ++i)
         EXPECT_FALSE (section.bands[(size_t) i].active) << "band " << i;
 
@@ -187,13 +187,13 @@ TEST (EqSection, FirstTargetsAfterPrepareSnapLaterOnesGlideIn25msAndLandExactly)
 
     EqSection reference;
     reference.prepare (rate);
-    reference.setTargets (BandSettings{});
+    reference.setTargets (BandSettings {});
     EXPECT_EQ (reference.current[2].gainDb, 0.0f) << "snapped to the first targets";
     reference.prepare (rate);
     reference.setTargets (boosted);
     EXPECT_EQ (reference.current[2].gainDb, 18.0f) << "snapped again after prepare";
 
-    auto section = snappedTo (BandSettings{}, rate);
+    auto section = snappedTo (BandSettings {}, rate);
     section.setTargets (boosted);
     EXPECT_EQ (section.current[2].gainDb, 0.0f) << "second targets glide";
 

@@ -102,7 +102,7 @@ int samples (double seconds)
 
 TEST (OstrelEngine, FlatCleanPathWithoutOversamplingIsBitExact)
 {
-    const Stereo input{ test::noise (0.9f, 8192, 1), test::noise (0.9f, 8192, 2) };
+    const Stereo input { test::noise (0.9f, 8192, 1), test::noise (0.9f, 8192, 2) };
     for (const int mode : { Constants::stereo, Constants::leftRight })
         for (const int channels : { 1, 2 })
         {
@@ -172,12 +172,12 @@ TEST (OstrelEngine, BandSetBFollowsTheChannelMode)
     };
 
     const int count = samples (0.5);
-    const Stereo input{ test::sine (3000.0, Constants::rate, 0.2f, count), test::noise (0.2f, count, 3) };
+    const Stereo input { test::sine (3000.0, Constants::rate, 0.2f, count), test::noise (0.2f, count, 3) };
     const auto split = [&] (const Stereo& s, bool midSide)
     {
         if (!midSide)
             return s;
-        Stereo ms{ s.left, s.right };
+        Stereo ms { s.left, s.right };
         for (size_t i = 0; i < s.left.size(); ++i)
         {
             ms.left[i] = (s.left[i] + s.right[i]) * 0.5f;
@@ -213,7 +213,7 @@ TEST (OstrelEngine, BandSetBFollowsTheChannelMode)
 
 TEST (OstrelEngine, DeltaOfTheFlatPathIsExactSilence)
 {
-    const Stereo input{ test::noise (0.9f, 4096, 4), test::noise (0.9f, 4096, 5) };
+    const Stereo input { test::noise (0.9f, 4096, 4), test::noise (0.9f, 4096, 5) };
     for (const int mode : { Constants::stereo, Constants::leftRight, Constants::midSide })
     {
         Host host (with (flat(),
@@ -372,10 +372,10 @@ TEST (OstrelEngine, ChannelModeChangeWhilePlayingHasNoClick)
 {
     // Set B boosts the lows, so M/S sounds different from STEREO and its filters have state to
     // lose; the switch must happen unheard.
-    const auto settings = with (Settings{}, [] (auto& s) { s.bandsB.lowBoost = 10.0f; });
+    const auto settings = with (Settings {}, [] (auto& s) { s.bandsB.lowBoost = 10.0f; });
     const int half = samples (0.3);
-    const Stereo input{ test::sine (100.0, Constants::rate, 0.3f, 2 * half),
-                        test::sine (170.0, Constants::rate, 0.2f, 2 * half) };
+    const Stereo input { test::sine (100.0, Constants::rate, 0.3f, 2 * half),
+                         test::sine (170.0, Constants::rate, 0.2f, 2 * half) };
 
     Host host (settings);
     auto out = host.run (slice (input, 0, half));
@@ -386,7 +386,7 @@ TEST (OstrelEngine, ChannelModeChangeWhilePlayingHasNoClick)
 
     const auto steady = (size_t) samples (0.15); // well after any transition
     const auto middle = (size_t) half;
-    for (const auto& [name, channel] : { std::pair{ "left", &out.left }, std::pair{ "right", &out.right } })
+    for (const auto& [name, channel] : { std::pair { "left", &out.left }, std::pair { "right", &out.right } })
     {
         const float ownStep = std::max (test::maxStep (*channel, steady, middle),
                                         test::maxStep (*channel, middle + steady, channel->size()));
@@ -452,7 +452,7 @@ TEST (OstrelEngine, EqInOutCrossfadesOver20msWithoutAStep)
 
 TEST (OstrelEngine, LongBlockRunsAsChunksOfThePreparedSize)
 {
-    const auto settings = with (Settings{},
+    const auto settings = with (Settings {},
                                 [] (auto& s)
                                 {
                                     s.channelMode = Constants::midSide;
@@ -461,7 +461,7 @@ TEST (OstrelEngine, LongBlockRunsAsChunksOfThePreparedSize)
                                     s.autoGain = true;
                                 });
     const int maximumBlock = 512;
-    Stereo input{ test::noise (0.3f, 2 * maximumBlock, 8), test::noise (0.3f, 2 * maximumBlock, 9) };
+    Stereo input { test::noise (0.3f, 2 * maximumBlock, 8), test::noise (0.3f, 2 * maximumBlock, 9) };
     input.left[100] = 1.5f; // clips in the first chunk only
 
     Host whole (settings, maximumBlock);
@@ -493,7 +493,7 @@ TEST (OstrelEngine, SilenceAfterALoudSignalLeavesNoSubnormalsUnderFlushToZero)
 
     for (const int stage : { Constants::clean, Constants::tube, Constants::iron })
     {
-        Host host (with (Settings{},
+        Host host (with (Settings {},
                          [&] (auto& s)
                          {
                              s.stage = stage;

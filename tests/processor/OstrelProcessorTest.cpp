@@ -215,13 +215,14 @@ TEST_F (ProcessorTest, AudioPathAllocatesNothingAndTakesNoLock)
     {
         const char* id;
         float raw;
-    } changes[] = { { "os", 2.0f },    { "stage", 2.0f },  { "chan", 2.0f },     { "autogain", 1.0f },
-                    { "bypass", 1.0f }, { "delta", 1.0f }, { "os", 0.0f },       { "highBoost2", 8.0f },
-                    { "eqin", 0.0f },   { "stage", 0.0f }, { "chan", 1.0f },     { "bypass", 0.0f } };
+    } changes[] = { { "os", 2.0f },     { "stage", 2.0f }, { "chan", 2.0f }, { "autogain", 1.0f },
+                    { "bypass", 1.0f }, { "delta", 1.0f }, { "os", 0.0f },   { "highBoost2", 8.0f },
+                    { "eqin", 0.0f },   { "stage", 0.0f }, { "chan", 1.0f }, { "bypass", 0.0f } };
 
     auto longBlock = noise (2, 2000, 0.5f);
     long allocations = 0, locks = 0;
-    const auto measure = [&] (auto&& processing) {
+    const auto measure = [&] (auto&& processing)
+    {
         ostrel::test::AudioPathProbe probe;
         processing();
         allocations += probe.counts().allocations;
@@ -234,17 +235,19 @@ TEST_F (ProcessorTest, AudioPathAllocatesNothingAndTakesNoLock)
         measure ([&] { run (block); });
         EXPECT_EQ (allocations, 0) << "after changing " << change.id;
     }
-    measure ([&] {
-        run (longBlock);
-        processor.processBlockBypassed (block, midi);
-    });
+    measure (
+        [&]
+        {
+            run (longBlock);
+            processor.processBlockBypassed (block, midi);
+        });
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locks, 0);
 }
 
 TEST (AudioPathProbe, SeesAllocationsAndLocks)
 {
-    if (! ostrel::test::kAudioPathProbeCounts)
+    if (!ostrel::test::kAudioPathProbeCounts)
         GTEST_SKIP() << "a sanitizer owns the allocator and lock entry points";
     std::mutex mutex;
     ostrel::test::AudioPathProbe probe;

@@ -125,11 +125,10 @@ TEST (ValueTexts, KnobAndOutputFormatting)
         const char* knob;
         const char* output;
     } rows[] = {
-        { 0.0f, "0.0", "0.0 dB" },    { 3.0f, "3.0", "+3.0 dB" },   { 10.0f, "10.0", "+10.0 dB" },
-        { 0.25f, "0.2", "+0.2 dB" },  { 0.75f, "0.8", "+0.8 dB" },  { 2.35f, "2.3", "+2.3 dB" },
-        { 1.5f, "1.5", "+1.5 dB" },   { 0.04f, "0.0", "0.0 dB" },   { -0.04f, "0.0", "0.0 dB" },
-        { -12.0f, "-12.0", "-12.0 dB" }, { 12.0f, "12.0", "+12.0 dB" },
-        { -0.06f, "-0.1", "-0.1 dB" },
+        { 0.0f, "0.0", "0.0 dB" },       { 3.0f, "3.0", "+3.0 dB" },    { 10.0f, "10.0", "+10.0 dB" },
+        { 0.25f, "0.2", "+0.2 dB" },     { 0.75f, "0.8", "+0.8 dB" },   { 2.35f, "2.3", "+2.3 dB" },
+        { 1.5f, "1.5", "+1.5 dB" },      { 0.04f, "0.0", "0.0 dB" },    { -0.04f, "0.0", "0.0 dB" },
+        { -12.0f, "-12.0", "-12.0 dB" }, { 12.0f, "12.0", "+12.0 dB" }, { -0.06f, "-0.1", "-0.1 dB" },
     };
     for (const auto& row : rows)
     {
@@ -146,7 +145,7 @@ TEST_F (ParameterLayoutTest, TextToValueReadsTheLeadingNumber)
         const char* text;
         float raw;
     } rows[] = {
-        { "output", "+1.5 dB", 1.5f }, { "output", " -6 dB", -6.0f }, { "output", "40", 12.0f },
+        { "output", "+1.5 dB", 1.5f }, { "output", " -6 dB", -6.0f },  { "output", "40", 12.0f },
         { "drive", "7", 7.0f },        { "drive", "2.5 units", 2.5f }, { "lowBoost", "abc", 0.0f },
         { "air2", "-3", 0.0f },
     };

@@ -83,7 +83,7 @@ TEST_F (PresetValuesTest, TargetValueTakesFiniteStoredNumbersClampedAndFallsBack
     for (const auto& c : cases)
     {
         juce::NamedValueSet values;
-        if (! c.stored.isVoid())
+        if (!c.stored.isVoid())
             values.set (c.id, c.stored);
         EXPECT_FLOAT_EQ (presets::targetValue (param (c.id), values), c.expected) << c.label;
     }

@@ -43,7 +43,7 @@ public:
         unsetenv ("XDG_CONFIG_HOME");
         unsetenv ("XDG_DATA_HOME");
 
-        if (! vesk::settings::folder().isAChildOf (homeFolder()))
+        if (!vesk::settings::folder().isAChildOf (homeFolder()))
             refuseToRun ("the settings folder is not inside the temporary home");
     }
 

@@ -27,7 +27,6 @@ extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
 
-
 extern "C" void* malloc (std::size_t size)
 {
     countAllocation();

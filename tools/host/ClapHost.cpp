@@ -142,7 +142,7 @@ ClapEventList::ClapEventList()
     {
         if (event == nullptr || event->size < sizeof (clap_event_header_t) || event->size > sizeof (ClapEvent))
             return false;
-        ClapEvent copy{};
+        ClapEvent copy {};
         std::memcpy (&copy, event, event->size);
         static_cast<ClapEventList*> (list->ctx)->events.push_back (copy);
         return true;
@@ -151,7 +151,7 @@ ClapEventList::ClapEventList()
 
 void ClapEventList::addParamValue (std::uint32_t time, clap_id id, double value, void* cookie)
 {
-    ClapEvent event{};
+    ClapEvent event {};
     fillHeader (event.header, sizeof (clap_event_param_value_t), time, CLAP_EVENT_PARAM_VALUE);
     event.paramValue.param_id = id;
     event.paramValue.cookie = cookie;
@@ -165,7 +165,7 @@ void ClapEventList::addParamValue (std::uint32_t time, clap_id id, double value,
 
 void ClapEventList::addGesture (std::uint32_t time, clap_id id, bool begin)
 {
-    ClapEvent event{};
+    ClapEvent event {};
     fillHeader (event.header, sizeof (clap_event_param_gesture_t), time,
                 begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END);
     event.gesture.param_id = id;
@@ -174,7 +174,7 @@ void ClapEventList::addGesture (std::uint32_t time, clap_id id, bool begin)
 
 void ClapEventList::addMidi (std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    ClapEvent event{};
+    ClapEvent event {};
     fillHeader (event.header, sizeof (clap_event_midi_t), time, CLAP_EVENT_MIDI);
     event.midi.port_index = 0;
     event.midi.data[0] = status;
@@ -229,7 +229,7 @@ ClapHost& ClapHost::from (const clap_host_t* h)
 
 const void* ClapHost::hostExtension (const char* id) const
 {
-    static const clap_host_params_t params{
+    static const clap_host_params_t params {
         [] (const clap_host_t* h, clap_param_rescan_flags flags)
         {
             if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
@@ -244,19 +244,19 @@ const void* ClapHost::hostExtension (const char* id) const
             from (h).flushPending = true;
         },
     };
-    static const clap_host_latency_t latency{ [] (const clap_host_t* h) { ++from (h).asked.latencyChanged; } };
-    static const clap_host_thread_check_t threadCheck{
+    static const clap_host_latency_t latency { [] (const clap_host_t* h) { ++from (h).asked.latencyChanged; } };
+    static const clap_host_thread_check_t threadCheck {
         [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).mainThread; },
         [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).audioThread.load(); },
     };
-    static const clap_host_log_t logSupport{ [] (const clap_host_t* h, clap_log_severity severity, const char* message)
-                                             {
-                                                 auto& host = from (h);
-                                                 const std::lock_guard<std::mutex> lock (host.logLock);
-                                                 host.log.push_back (std::to_string (severity) + ": " +
-                                                                     (message != nullptr ? message : ""));
-                                             } };
-    static const clap_host_timer_support_t timerSupport{
+    static const clap_host_log_t logSupport { [] (const clap_host_t* h, clap_log_severity severity, const char* message)
+                                              {
+                                                  auto& host = from (h);
+                                                  const std::lock_guard<std::mutex> lock (host.logLock);
+                                                  host.log.push_back (std::to_string (severity) + ": " +
+                                                                      (message != nullptr ? message : ""));
+                                              } };
+    static const clap_host_timer_support_t timerSupport {
         [] (const clap_host_t* h, std::uint32_t periodMs, clap_id* timerId)
         {
             auto& host = from (h);
@@ -277,7 +277,7 @@ const void* ClapHost::hostExtension (const char* id) const
             return registered.size() != before;
         },
     };
-    static const clap_host_posix_fd_support_t fdSupport{
+    static const clap_host_posix_fd_support_t fdSupport {
         [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
         { return from (h).fds.emplace (fd, flags).second; },
         [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
@@ -387,7 +387,7 @@ bool ClapHost::selectChannels (std::uint32_t channels)
     const auto count = portsConfigExtension->count (instance);
     for (std::uint32_t i = 0; i < count; ++i)
     {
-        clap_audio_ports_config_t config{};
+        clap_audio_ports_config_t config {};
         if (portsConfigExtension->get (instance, i, &config) && config.has_main_output &&
             config.main_output_channel_count == channels)
             return portsConfigExtension->select (instance, config.id);
@@ -438,14 +438,14 @@ void ClapHost::stopProcessing()
 clap_process_status ClapHost::process (const float* const* inputs, float* const* outputs, std::uint32_t channels,
                                        std::uint32_t frames, ClapEventList& in, ClapEventList& out)
 {
-    clap_audio_buffer_t input{};
+    clap_audio_buffer_t input {};
     input.data32 = const_cast<float**> (inputs);
     input.channel_count = channels;
-    clap_audio_buffer_t output{};
+    clap_audio_buffer_t output {};
     output.data32 = const_cast<float**> (outputs);
     output.channel_count = channels;
 
-    clap_process_t block{};
+    clap_process_t block {};
     block.steady_time = steadyTime;
     block.frames_count = frames;
     block.audio_inputs = &input;
@@ -457,7 +457,7 @@ clap_process_status ClapHost::process (const float* const* inputs, float* const*
 
     audioThread = std::this_thread::get_id();
     const auto status = instance->process (instance, &block);
-    audioThread = std::thread::id{};
+    audioThread = std::thread::id {};
     steadyTime += frames;
     return status;
 }
@@ -470,7 +470,7 @@ void ClapHost::flush (ClapEventList& in, ClapEventList& out)
     if (active)
         audioThread = std::this_thread::get_id();
     paramsExtension->flush (instance, in.input(), out.output());
-    audioThread = std::thread::id{};
+    audioThread = std::thread::id {};
 }
 
 //==============================================================================
@@ -491,7 +491,7 @@ bool ClapHost::paramValue (clap_id id, double& value) const
 
 bool ClapHost::valueToText (clap_id id, double value, std::string& text) const
 {
-    char display[kTextBytes]{};
+    char display[kTextBytes] {};
     if (paramsExtension == nullptr || !paramsExtension->value_to_text (instance, id, value, display, sizeof (display)))
         return false;
     text = display;
@@ -513,8 +513,8 @@ bool ClapHost::saveState (std::vector<std::uint8_t>& block, std::size_t chunkByt
     if (stateExtension == nullptr)
         return false;
     block.clear();
-    Writer writer{ &block, std::max<std::size_t> (chunkBytes, 1) };
-    clap_ostream_t stream{};
+    Writer writer { &block, std::max<std::size_t> (chunkBytes, 1) };
+    clap_ostream_t stream {};
     stream.ctx = &writer;
     stream.write = [] (const clap_ostream_t* s, const void* buffer, std::uint64_t size) -> std::int64_t
     {
@@ -531,8 +531,8 @@ bool ClapHost::loadState (const std::vector<std::uint8_t>& block, std::size_t ch
 {
     if (stateExtension == nullptr)
         return false;
-    Reader reader{ &block, std::max<std::size_t> (chunkBytes, 1), 0 };
-    clap_istream_t stream{};
+    Reader reader { &block, std::max<std::size_t> (chunkBytes, 1), 0 };
+    clap_istream_t stream {};
     stream.ctx = &reader;
     stream.read = [] (const clap_istream_t* s, void* buffer, std::uint64_t size) -> std::int64_t
     {

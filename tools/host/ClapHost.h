@@ -82,8 +82,8 @@ private:
     void add (const ClapEvent&);
 
     std::vector<ClapEvent> events;
-    clap_input_events_t inputList{};
-    clap_output_events_t outputList{};
+    clap_input_events_t inputList {};
+    clap_output_events_t outputList {};
 };
 
 // What the host offers; tests withhold parts to reach the plug-in's other paths.
@@ -152,13 +152,13 @@ public:
     // What the plug-in asked of the host so far. The counters may be raised on any thread.
     struct Requests
     {
-        std::atomic<int> restart{ 0 };
-        std::atomic<int> process{ 0 };
-        std::atomic<int> callback{ 0 };
-        std::atomic<int> flush{ 0 };
-        std::atomic<int> latencyChanged{ 0 };
-        std::atomic<int> rescanValues{ 0 };
-        std::atomic<int> rescanOther{ 0 };
+        std::atomic<int> restart { 0 };
+        std::atomic<int> process { 0 };
+        std::atomic<int> callback { 0 };
+        std::atomic<int> flush { 0 };
+        std::atomic<int> latencyChanged { 0 };
+        std::atomic<int> rescanValues { 0 };
+        std::atomic<int> rescanOther { 0 };
     };
     const Requests& requests() const noexcept { return asked; }
     int restartsDone() const noexcept { return restarts; }
@@ -184,9 +184,9 @@ private:
     void pollFds (int timeoutMs);
 
     ClapHostOptions options;
-    clap_host_t hostStruct{};
+    clap_host_t hostStruct {};
     const std::thread::id mainThread;
-    std::atomic<std::thread::id> audioThread{};
+    std::atomic<std::thread::id> audioThread {};
 
     const clap_plugin_t* instance = nullptr;
     const clap_plugin_params_t* paramsExtension = nullptr;
@@ -206,9 +206,9 @@ private:
     std::int64_t steadyTime = 0;
 
     Requests asked;
-    std::atomic<bool> restartPending{ false };
-    std::atomic<bool> callbackPending{ false };
-    std::atomic<bool> flushPending{ false };
+    std::atomic<bool> restartPending { false };
+    std::atomic<bool> callbackPending { false };
+    std::atomic<bool> flushPending { false };
     int restarts = 0;
     ClapEventList flushOutput;
 

@@ -11,7 +11,6 @@ namespace ostrel::host
 namespace
 {
 
-
 // A built .clap module hosted through our own small CLAP host. The CLAP id of a parameter is its
 // position in the plug-in's layout, so the plug-in's own ids are looked up in that order.
 class ClapPlugin final : public HostedPlugin
@@ -63,7 +62,7 @@ public:
         for (int start = 0; start < total; start += preparedBlock)
         {
             const int length = std::min (preparedBlock, total - start);
-            float* channelPointers[2]{};
+            float* channelPointers[2] {};
             for (int c = 0; c < channels; ++c)
                 channelPointers[c] = buffer.getWritePointer (c, start);
             host.process (channelPointers, channelPointers, (std::uint32_t) channels, (std::uint32_t) length, toPlugin,
@@ -113,7 +112,7 @@ private:
     // The plain value for a text a user typed, or nothing when the parameter has no such value.
     std::optional<double> valueForText (clap_id id, const juce::String& text) const
     {
-        clap_param_info_t info{};
+        clap_param_info_t info {};
         if (!host.paramInfo (id, info))
             return std::nullopt;
         const auto wanted = text.trim();

@@ -54,7 +54,6 @@ std::optional<int> pluginOwnLatency (const juce::AudioPluginInstance& instance)
     return latency;
 }
 
-
 // The normalised value for a text a user typed, or nothing when the parameter has no such value.
 std::optional<float> valueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
 {

@@ -81,7 +81,7 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
         else if (looksLikeSetting (argument))
         {
             const auto equals = argument.find ('=');
-            ParameterSetting setting{ argument.substr (0, equals), argument.substr (equals + 1) };
+            ParameterSetting setting { argument.substr (0, equals), argument.substr (equals + 1) };
             if (setting.value.empty())
             {
                 parsed.error = "no value given for parameter '" + setting.id + "'";

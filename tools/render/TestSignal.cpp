@@ -14,8 +14,8 @@ constexpr float kPeak = 0.5f; // -6 dBFS
 
 // Chord roots of the three bars (A, F, G) as MIDI notes in the bass octave; the pad plays minor,
 // major, major triads on them two octaves up.
-constexpr std::array<int, 3> kBarRoots{ 33, 29, 31 };
-constexpr std::array<std::array<int, 3>, 3> kPadIntervals{ { { 0, 3, 7 }, { 0, 4, 7 }, { 0, 4, 7 } } };
+constexpr std::array<int, 3> kBarRoots { 33, 29, 31 };
+constexpr std::array<std::array<int, 3>, 3> kPadIntervals { { { 0, 3, 7 }, { 0, 4, 7 }, { 0, 4, 7 } } };
 constexpr int kPadOctaveUp = 24;
 
 double noteHz (int midiNote)
@@ -55,7 +55,7 @@ void addBass (juce::AudioBuffer<float>& out, double rate)
     constexpr double kAttack = 0.005, kDecay = 0.12; // seconds
     constexpr float kLevel = 0.3f;
     // Root, root, octave, fifth over each beat pair: a line that moves.
-    constexpr std::array<int, 4> kPattern{ 0, 0, 12, 7 };
+    constexpr std::array<int, 4> kPattern { 0, 0, 12, 7 };
 
     for (int i = 0; i < out.getNumSamples(); ++i)
     {

@@ -37,7 +37,7 @@ juce::File resolvePath (const std::string& path)
 
 double threadCpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }

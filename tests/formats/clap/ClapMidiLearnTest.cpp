@@ -51,7 +51,7 @@ TEST_F (ClapMidiLearnTest, ALearnedControllersChangeReachesTheHostAsAGesture)
 {
     processor->platform.midiLearn.startLearning ("drive");
 
-    EXPECT_EQ (sendController (0, 127), (std::vector<std::string>{ "begin 16", "value 16 10.000", "end 16" }))
+    EXPECT_EQ (sendController (0, 127), (std::vector<std::string> { "begin 16", "value 16 10.000", "end 16" }))
         << "the message that completes learning moves the parameter";
     EXPECT_EQ (processor->platform.midiLearn.ccOf ("drive"), Constants::controller);
     EXPECT_EQ (drive(), 10.0f);

@@ -65,7 +65,7 @@ struct Audio
 
     std::uint32_t channels;
     std::vector<std::vector<float>> samples;
-    float* pointers[2]{};
+    float* pointers[2] {};
 };
 
 // One instance of the built module, created afresh for each test.

@@ -42,7 +42,7 @@ TEST (ClapEntry, OffersOnePluginFactoryWithOnePlugin)
     EXPECT_STREQ (descriptor->version, "1.1.1");
     EXPECT_STREQ (descriptor->description, "Hybrid Tube Program EQ");
     EXPECT_EQ (featuresOf (*descriptor),
-               (std::vector<std::string>{ "audio-effect", "equalizer", "distortion", "stereo" }));
+               (std::vector<std::string> { "audio-effect", "equalizer", "distortion", "stereo" }));
 }
 
 TEST (ClapEntry, AWrongIdCreatesNothingAndWarnsOnce)
@@ -69,7 +69,7 @@ TEST_F (ClapModuleTest, DeclaresStereoOrMonoPortsAndOneMidiInput)
     for (const bool isInput : { true, false })
     {
         ASSERT_EQ (ports->count (plugin, isInput), 1u);
-        clap_audio_port_info_t info{};
+        clap_audio_port_info_t info {};
         ASSERT_TRUE (ports->get (plugin, 0, isInput, &info));
         EXPECT_EQ (info.channel_count, 2u);
         EXPECT_STREQ (info.port_type, CLAP_PORT_STEREO);
@@ -79,7 +79,7 @@ TEST_F (ClapModuleTest, DeclaresStereoOrMonoPortsAndOneMidiInput)
     }
 
     ASSERT_TRUE (host->selectChannels (1));
-    clap_audio_port_info_t output{};
+    clap_audio_port_info_t output {};
     ASSERT_TRUE (ports->get (plugin, 0, false, &output));
     EXPECT_EQ (output.channel_count, 1u);
     EXPECT_STREQ (output.port_type, CLAP_PORT_MONO);
@@ -93,7 +93,7 @@ TEST_F (ClapModuleTest, DeclaresStereoOrMonoPortsAndOneMidiInput)
     ASSERT_NE (notes, nullptr);
     ASSERT_EQ (notes->count (plugin, true), 1u);
     EXPECT_EQ (notes->count (plugin, false), 0u);
-    clap_note_port_info_t midi{};
+    clap_note_port_info_t midi {};
     ASSERT_TRUE (notes->get (plugin, 0, true, &midi));
     EXPECT_EQ (midi.supported_dialects, (std::uint32_t) CLAP_NOTE_DIALECT_MIDI);
     EXPECT_EQ (midi.preferred_dialect, (std::uint32_t) CLAP_NOTE_DIALECT_MIDI);
@@ -104,15 +104,15 @@ TEST_F (ClapModuleTest, ListsTheParametersWithStableIdsRangesAndFlags)
     ASSERT_EQ (host->paramCount(), 41u);
 
     // Every parameter: its id is its position, and the flags follow its kind.
-    const std::set<std::string> stepped{ "lowFreq", "highFreq", "highAttSel", "lmFreq",      "dipFreq",  "hmFreq",
-                                         "airFreq", "lowFreq2", "highFreq2",  "highAttSel2", "lmFreq2",  "dipFreq2",
-                                         "hmFreq2", "airFreq2", "stage",      "chan",        "autogain", "eqin",
-                                         "bypass",  "os",       "delta" };
+    const std::set<std::string> stepped { "lowFreq", "highFreq", "highAttSel", "lmFreq",      "dipFreq",  "hmFreq",
+                                          "airFreq", "lowFreq2", "highFreq2",  "highAttSel2", "lmFreq2",  "dipFreq2",
+                                          "hmFreq2", "airFreq2", "stage",      "chan",        "autogain", "eqin",
+                                          "bypass",  "os",       "delta" };
     std::set<void*> cookies;
     for (std::uint32_t index = 0; index < 41; ++index)
     {
         const std::string id = kelvra::paramIds[index];
-        clap_param_info_t info{};
+        clap_param_info_t info {};
         ASSERT_TRUE (host->paramInfo (index, info)) << id;
         EXPECT_EQ (info.id, index) << id;
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, id != "os" && id != "delta") << id;
@@ -127,7 +127,7 @@ TEST_F (ClapModuleTest, ListsTheParametersWithStableIdsRangesAndFlags)
         EXPECT_EQ (value, info.default_value) << id << " starts at its default";
     }
     EXPECT_EQ (cookies.size(), 41u);
-    clap_param_info_t none{};
+    clap_param_info_t none {};
     EXPECT_FALSE (host->paramInfo (41, none));
 
     // Names, plain ranges and defaults by kind.
@@ -148,7 +148,7 @@ TEST_F (ClapModuleTest, ListsTheParametersWithStableIdsRangesAndFlags)
     };
     for (const auto& row : rows)
     {
-        clap_param_info_t info{};
+        clap_param_info_t info {};
         ASSERT_TRUE (host->paramInfo (idOf (row.id), info)) << row.id;
         EXPECT_STREQ (info.name, row.name) << row.id;
         EXPECT_EQ (info.min_value, row.min) << row.id;
@@ -208,7 +208,7 @@ TEST_F (ClapModuleTest, StateSavesTheProcessorsBlockAndRefusesWhatItCannotRead)
     // The content of the block is the platform's business; here the streams and the verdicts.
     std::vector<std::uint8_t> whole;
     ASSERT_TRUE (host->saveState (whole, SIZE_MAX));
-    for (const std::size_t chunk : { std::size_t{ 1 }, std::size_t{ 3 }, std::size_t{ 4096 } })
+    for (const std::size_t chunk : { std::size_t { 1 }, std::size_t { 3 }, std::size_t { 4096 } })
     {
         std::vector<std::uint8_t> pieces;
         ASSERT_TRUE (host->saveState (pieces, chunk)) << "chunks of " << chunk;
@@ -219,7 +219,7 @@ TEST_F (ClapModuleTest, StateSavesTheProcessorsBlockAndRefusesWhatItCannotRead)
     for (std::size_t i = 0; i < malformed.size(); ++i)
         malformed[i] = (std::uint8_t) (i * 37u);
     const std::vector<std::uint8_t> empty;
-    const std::vector<std::uint8_t> truncatedHeader{ 'V', 'C', '2', '!', 0xff };
+    const std::vector<std::uint8_t> truncatedHeader { 'V', 'C', '2', '!', 0xff };
     const struct
     {
         const char* name;

@@ -24,14 +24,14 @@ constexpr clap_id kGain = 0;
 constexpr clap_id kBypass = 2;
 
 const char* probeFeatures[] = { nullptr };
-const clap_plugin_descriptor_t probeDescriptor{ CLAP_VERSION_INIT, "test.probe", "Probe", "", "", "", "", "1", "",
-                                                probeFeatures };
+const clap_plugin_descriptor_t probeDescriptor { CLAP_VERSION_INIT, "test.probe", "Probe", "", "", "", "", "1", "",
+                                                 probeFeatures };
 
 struct Stereo
 {
     std::vector<float> left = std::vector<float> (kBlock, 0.25f);
     std::vector<float> right = std::vector<float> (kBlock, -0.25f);
-    float* pointers[2]{ left.data(), right.data() };
+    float* pointers[2] { left.data(), right.data() };
 };
 
 // The wrapper around a probe processor, in a host of ours.
@@ -102,7 +102,7 @@ TEST_F (ProbeTest, MidiArrivesInTheSegmentItFallsInAtItsSamplePosition)
         { 1, 311, { 0x90, 60, 100 } },
     };
     ASSERT_EQ (probe->calls.size(), 2u);
-    std::size_t seen[2]{};
+    std::size_t seen[2] {};
     for (const auto& row : expected)
     {
         const auto& midi = probe->calls[row.segment].midi;
@@ -177,7 +177,7 @@ TEST_F (ProbeTest, ParameterValuesSplitTheBlockWhereTheyFall)
 
 TEST_F (ProbeTest, BypassIsAParameterAndTheBypassedCallbackNeverRuns)
 {
-    clap_param_info_t info{};
+    clap_param_info_t info {};
     ASSERT_TRUE (host.paramInfo (kBypass, info));
     EXPECT_NE (info.flags & CLAP_PARAM_IS_BYPASS, 0u);
 
@@ -223,7 +223,7 @@ TEST_F (ProbeTest, StateStreamsMoveTheWholeBlockAFewBytesAtATime)
     const auto* bytes = static_cast<const std::uint8_t*> (probe->stateToSave.getData());
     const std::vector<std::uint8_t> block (bytes, bytes + probe->stateToSave.getSize());
 
-    for (const std::size_t chunk : { std::size_t{ 1 }, std::size_t{ 3 }, std::size_t{ 999 }, std::size_t{ 4096 } })
+    for (const std::size_t chunk : { std::size_t { 1 }, std::size_t { 3 }, std::size_t { 999 }, std::size_t { 4096 } })
     {
         std::vector<std::uint8_t> saved;
         ASSERT_TRUE (host.saveState (saved, chunk)) << "chunks of " << chunk;
@@ -329,8 +329,8 @@ TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestur
     processor->setBoolParameter ("autogain", true);
     EXPECT_EQ (host.requests().flush, 1);
     host.idle (0);
-    EXPECT_EQ (describe (host.flushedEvents()), (std::vector<std::string>{ "begin 24", "value 24 1.000", "end 24",
-                                                                           "begin 20", "value 20 1.000", "end 20" }));
+    EXPECT_EQ (describe (host.flushedEvents()), (std::vector<std::string> { "begin 24", "value 24 1.000", "end 24",
+                                                                            "begin 20", "value 20 1.000", "end 20" }));
 
     // Playing: the next block carries them, and no flush is asked for.
     ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
@@ -345,8 +345,8 @@ TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestur
 
     ClapEventList in;
     run (in);
-    EXPECT_EQ (describe (out), (std::vector<std::string>{ "begin 17", "value 17 -6.000", "value 17 -3.000", "end 17",
-                                                          "begin 24", "value 24 0.000", "end 24" }));
+    EXPECT_EQ (describe (out), (std::vector<std::string> { "begin 17", "value 17 -6.000", "value 17 -3.000", "end 17",
+                                                           "begin 24", "value 24 0.000", "end 24" }));
     run (in);
     EXPECT_EQ (out.size(), 0u) << "each change is sent once";
 }

@@ -15,7 +15,7 @@ ProbeProcessor::ProbeProcessor()
 
 void ProbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    Call call{ buffer.getNumSamples(), buffer.getNumChannels(), gain->get(), {} };
+    Call call { buffer.getNumSamples(), buffer.getNumChannels(), gain->get(), {} };
     for (const auto metadata : midi)
     {
         const auto* data = metadata.data;

@@ -51,8 +51,8 @@ protected:
     ToolRun render (const juce::StringArray& arguments)
     {
         const auto output = folder.getNonexistentChildFile ("out", ".wav");
-        juce::StringArray command{ OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE, input().getFullPathName(),
-                                   output.getFullPathName() };
+        juce::StringArray command { OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE, input().getFullPathName(),
+                                    output.getFullPathName() };
         command.addArray (arguments);
 
         ToolRun run;

@@ -49,7 +49,7 @@ protected:
     // Runs the built tool on the built module with these further arguments.
     static ToolRun render (const juce::StringArray& arguments)
     {
-        juce::StringArray command{ OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE };
+        juce::StringArray command { OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE };
         command.addArray (arguments);
         juce::ChildProcess process;
         ToolRun run;

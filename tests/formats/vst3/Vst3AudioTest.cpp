@@ -12,7 +12,7 @@ using ostrel::test::Vst3ModuleTest;
 constexpr int kMaxBlock = 4096;
 // Block sizes in the order a run uses them: odd and tiny ones between the usual sizes, so every
 // size follows a different one.
-const std::vector<int> kBlockSizes{ 1, 7, 64, 511, 4096, 3, 1000, 128, 2, 333 };
+const std::vector<int> kBlockSizes { 1, 7, 64, 511, 4096, 3, 1000, 128, 2, 333 };
 
 juce::String describe (double rate, int channels, const char* settings)
 {

@@ -22,7 +22,7 @@ constexpr int kOwnParameters = 41;
 // taken from the plug-in's tables, so that a change there shows up as a failure.
 std::vector<Parameter> expectedParameters()
 {
-    const std::array<Parameter, 16> band{ {
+    const std::array<Parameter, 16> band { {
         { "lowFreq", "Low Frequency" },
         { "lowBoost", "Low Boost" },
         { "lowAtten", "Low Atten" },
@@ -40,7 +40,7 @@ std::vector<Parameter> expectedParameters()
         { "airFreq", "Air Frequency" },
         { "air", "Air" },
     } };
-    const std::array<Parameter, 9> global{ {
+    const std::array<Parameter, 9> global { {
         { "drive", "Drive" },
         { "output", "Output" },
         { "stage", "Stage" },

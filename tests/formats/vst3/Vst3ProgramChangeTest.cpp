@@ -38,7 +38,7 @@ constexpr const char* programName = "Vocals - Vocal Radio Sheen";
 // A knob 0..10 is value / 10, a choice of n entries index / (n - 1).
 const std::map<juce::String, double>& presetValues()
 {
-    static const std::map<juce::String, double> values{
+    static const std::map<juce::String, double> values {
         { "highBoost", 0.4 }, { "highFreq", 5.0 / 6.0 }, { "highBw", 0.8 },   { "air", 0.3 },
         { "airFreq", 1.0 },   { "lowAtten", 0.3 },       { "lowFreq", 0.75 }, { "stage", 1.0 },
     };

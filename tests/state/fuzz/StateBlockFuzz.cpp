@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fixture.processor.processBlock (fixture.buffer, fixture.midi);
     for (int c = 0; c < fixture.buffer.getNumChannels(); ++c)
         for (int i = 0; i < kBlockSize; ++i)
-            if (! std::isfinite (fixture.buffer.getSample (c, i)))
+            if (!std::isfinite (fixture.buffer.getSample (c, i)))
                 std::abort();
 
     juce::MemoryBlock saved;

@@ -70,7 +70,7 @@ class MidiLearnTest : public ::testing::Test
 protected:
     juce::ScopedJuceInitialiser_GUI juceInit;
     OstrelProcessor processor;
-    MidiLearnMap map{ processor };
+    MidiLearnMap map { processor };
     ChangeCounter changes;
 
     MidiLearnTest() { map.addChangeListener (&changes); }
@@ -292,9 +292,9 @@ TEST_F (MidiLearnTest, TwoValuesBeforeOneApplyGiveOneGestureWithTheLaterValue)
     EXPECT_EQ (map.applyPending(), 1);
 
     const auto drive = std::to_string (positionOf ("drive"));
-    const std::vector<std::string> expected{ "begin " + drive,
-                                             "value " + drive + " " + std::to_string (100.0f / 127.0f),
-                                             "end " + drive };
+    const std::vector<std::string> expected { "begin " + drive,
+                                              "value " + drive + " " + std::to_string (100.0f / 127.0f),
+                                              "end " + drive };
     EXPECT_EQ (host.entries, expected);
 
     host.entries.clear();
@@ -420,7 +420,7 @@ TEST_F (MidiLearnTest, ConcurrentLearningNeverGivesAParameterTwoControllers)
         blocks.push_back (events ({ controller (1 + b % 16, (b * 7) % 120, b), controller (1, (b * 13 + 5) % 120, 1),
                                     controller (2, 120 + b % 8, 0), controller (3, (b * 29 + 11) % 120, 99) }));
 
-    std::atomic<bool> audioDone{ false };
+    std::atomic<bool> audioDone { false };
     std::thread audio (
         [&]
         {

@@ -192,7 +192,7 @@ TEST_F (PlatformFadeTest, TwoLoadsInQuickSuccessionShareOneFade)
     }
     EXPECT_EQ (trace.descents, 1);
     EXPECT_EQ (trace.ascents, 1);
-    EXPECT_EQ (order, std::vector<std::string>{ "Vocal Radio Sheen" }) << "run last, in the same drain";
+    EXPECT_EQ (order, std::vector<std::string> { "Vocal Radio Sheen" }) << "run last, in the same drain";
     EXPECT_EQ (describe (platform.identity()), "Vocal Radio Sheen/factory/A");
     EXPECT_EQ (ostrel::test::undoNames (rig.processor.undoManager), "Preset: Vocal Radio Sheen | Preset: Vocal Silk");
 }
@@ -396,9 +396,9 @@ TEST_F (PlatformFadeTest, AudioAndMessageThreadsTogether)
 {
     ProcessorRig rig (ProcessorRig::kRate, Constants::blockSize);
     auto& platform = rig.platform;
-    std::atomic<bool> stop{ false };
-    std::atomic<long> blocks{ 0 };
-    std::atomic<bool> finite{ true };
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    std::atomic<bool> finite { true };
 
     std::thread audio (
         [&]
@@ -438,7 +438,7 @@ TEST_F (PlatformFadeTest, AudioAndMessageThreadsTogether)
             }
         });
 
-    const std::vector<std::function<void()>> actions{
+    const std::vector<std::function<void()>> actions {
         [&] { platform.loadFactoryByName ("Vocal Silk"); },
         [&] { platform.step (1); },
         [&] { platform.selectSlot (1); },

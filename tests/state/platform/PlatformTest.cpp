@@ -123,7 +123,7 @@ TEST_F (PlatformTest, LoadIsANamedTransactionThatUndoAndRedoRestore)
     for (int index = 1; index < count; ++index)
     {
         const auto name = factoryName (index).toStdString();
-        for (const int before : std::set<int>{ 0, index - 1 })
+        for (const int before : std::set<int> { 0, index - 1 })
         {
             const auto row = name + " over " + factoryName (before).toStdString();
             ProcessorRig fresh;
@@ -270,9 +270,9 @@ TEST_F (PlatformTest, StepWalksTheListWithWrapAndSkipsHiddenPresets)
 
     struct Setup
     {
-        juce::StringArray hidden{};
+        juce::StringArray hidden {};
         bool showHidden = false;
-        juce::StringArray userPresets{};
+        juce::StringArray userPresets {};
     };
     using Start = std::function<void (kelvra::Platform&)>;
     const auto loose = ostrel::test::tempHome().getChildFile ("Desktop/Loose.ostrel");

@@ -40,8 +40,8 @@ public:
     // out scaled alike. Returns the left output.
     float sample (float in = 1.0f)
     {
-        std::array<float, 2> frame{ in, -in };
-        std::array<float*, 2> channels{ &frame[0], &frame[1] };
+        std::array<float, 2> frame { in, -in };
+        std::array<float*, 2> channels { &frame[0], &frame[1] };
         fade.beginBlock (false);
         fade.process (channels.data(), 2, 1, sampleRate, extraHoldSamples, holdMs);
         EXPECT_EQ (frame[1], -frame[0]) << "the channels share one gain";
@@ -50,7 +50,7 @@ public:
 
     void block (std::vector<float>& left, std::vector<float>& right)
     {
-        std::array<float*, 2> channels{ left.data(), right.data() };
+        std::array<float*, 2> channels { left.data(), right.data() };
         fade.beginBlock (false);
         fade.process (channels.data(), 2, (int) left.size(), sampleRate, extraHoldSamples, holdMs);
     }
@@ -175,8 +175,8 @@ TEST (TransitionFade, OutOfRangeRateAndHoldsFallBackToDefaults)
 TEST (TransitionFade, OpenFadeLeavesTheAudioUntouched)
 {
     TransitionFade fade;
-    std::vector<float> left{ 0.3f, -1.5f, 1e-30f, 7.0f };
-    std::vector<float> right{ -0.3f, 2.0f, 0.0f, -7.0f };
+    std::vector<float> left { 0.3f, -1.5f, 1e-30f, 7.0f };
+    std::vector<float> right { -0.3f, 2.0f, 0.0f, -7.0f };
     const auto leftIn = left;
     const auto rightIn = right;
     FadeRig (fade, 48000.0, 0).block (left, right);
@@ -365,7 +365,7 @@ TEST (TransitionFade, EmptyBlockChangesNothingButTheTokenCopies)
         }
     };
     const auto snapshot = [] (const TransitionFade& f) {
-        return Snapshot{ f.gain, f.acknowledged.load(), f.settled, f.holdSamples, f.silentSamples };
+        return Snapshot { f.gain, f.acknowledged.load(), f.settled, f.holdSamples, f.silentSamples };
     };
 
     const struct
@@ -398,8 +398,8 @@ TEST (TransitionFade, EmptyBlockChangesNothingButTheTokenCopies)
         fade.beginBlock (false);
         EXPECT_EQ (fade.blockRequested, fade.requested.load()) << row.name;
         EXPECT_EQ (fade.blockApplied, fade.applied.load()) << row.name;
-        std::array<float, 1> left{}, right{};
-        std::array<float*, 2> channels{ left.data(), right.data() };
+        std::array<float, 1> left {}, right {};
+        std::array<float*, 2> channels { left.data(), right.data() };
         fade.process (channels.data(), 2, 0, 48000.0, 16, Constants::holdMs);
         EXPECT_TRUE (snapshot (fade) == before) << row.name;
         EXPECT_FALSE (fade.blockTokensValid) << row.name;

@@ -4,12 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace ostrel::test
 {
 // The bundle this build produced, not whatever is installed for the user.
 inline juce::File builtVst3Module()
 {
     return juce::File (OSTREL_VST3_MODULE);
+}
+
+// The host program of that name, or -1.
+inline int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
+// The longest run of exact zeros in [from, to): how long a fade held the output silent.
+inline int longestSilence (const std::vector<float>& samples, size_t from, size_t to)
+{
+    int longest = 0, run = 0;
+    for (size_t i = from; i < to; ++i)
+    {
+        run = samples[i] == 0.0f ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
 }
 
 // A fresh instance of the built module for each test, hosted on this thread, which the test

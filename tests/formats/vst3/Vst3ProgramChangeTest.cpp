@@ -12,6 +12,8 @@
 
 namespace
 {
+using ostrel::test::longestSilence;
+using ostrel::test::programIndex;
 using ostrel::test::Vst3ModuleTest;
 
 namespace Constants
@@ -45,32 +47,12 @@ const std::map<juce::String, double>& presetValues()
     return values;
 }
 
-int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (int i = 0; i < instance.getNumPrograms(); ++i)
-        if (instance.getProgramName (i) == name)
-            return i;
-    return -1;
-}
-
 float largestStep (const std::vector<float>& samples, size_t from, size_t to)
 {
     float largest = 0.0f;
     for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
         largest = std::max (largest, std::abs (samples[i] - samples[i - 1]));
     return largest;
-}
-
-// The longest run of exact zeros from `from` on.
-int longestSilence (const std::vector<float>& samples, size_t from)
-{
-    int longest = 0, run = 0;
-    for (size_t i = from; i < samples.size(); ++i)
-    {
-        run = samples[i] == 0.0f ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return longest;
 }
 } // namespace
 
@@ -128,7 +110,7 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
                                        << changeAt << "), the tone's own largest is " << ownStep;
 
     // The change went behind the fade: the output was held silent.
-    EXPECT_GE (longestSilence (output, changeAt), Constants::heldSilenceSamples);
+    EXPECT_GE (longestSilence (output, changeAt, output.size()), Constants::heldSilenceSamples);
 
     // The parameters are the preset's, every one not named at its default.
     EXPECT_EQ (instance.getCurrentProgram(), program);

@@ -12,6 +12,8 @@
 
 namespace
 {
+using ostrel::test::longestSilence;
+using ostrel::test::programIndex;
 using ostrel::test::stateBlock;
 using ostrel::test::stateText;
 using ostrel::test::Vst3ModuleTest;
@@ -88,25 +90,6 @@ juce::MemoryBlock withTrailer (juce::MemoryBlock block)
     const auto trailer = clientTrailer();
     block.append (trailer.getData(), trailer.getSize());
     return block;
-}
-
-int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (int i = 0; i < instance.getNumPrograms(); ++i)
-        if (instance.getProgramName (i) == name)
-            return i;
-    return -1;
-}
-
-int longestSilence (const std::vector<float>& samples, size_t from, size_t to)
-{
-    int longest = 0, run = 0;
-    for (size_t i = from; i < to; ++i)
-    {
-        run = samples[i] == 0.0f ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return longest;
 }
 
 float peak (const std::vector<float>& samples, size_t from, size_t to)

@@ -88,6 +88,19 @@ void report (benchmark::State& state, double audioSeconds, double cpuSeconds)
     state.counters["x_realtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
 
+// One block per iteration, reported as x real time at the given rate.
+void timeBlocks (benchmark::State& state, Feeder& feeder, double rate)
+{
+    double cpuSeconds = 0.0;
+    long blocks = 0;
+    for (auto _ : state)
+    {
+        cpuSeconds += feeder.processNext();
+        ++blocks;
+    }
+    report (state, (double) (blocks * kBlock) / rate, cpuSeconds);
+}
+
 // One instance, 48 kHz stereo, 512-sample blocks, at one "os" and "stage" index.
 void Process (benchmark::State& state, int osIndex, int stage)
 {
@@ -96,15 +109,7 @@ void Process (benchmark::State& state, int osIndex, int stage)
     processor.prepareToPlay (kRate, kBlock);
     const auto source = makeNoise (kSignalLevel);
     Feeder feeder (processor, source);
-
-    double cpuSeconds = 0.0;
-    long blocks = 0;
-    for (auto _ : state)
-    {
-        cpuSeconds += feeder.processNext();
-        ++blocks;
-    }
-    report (state, (double) (blocks * kBlock) / kRate, cpuSeconds);
+    timeBlocks (state, feeder, kRate);
 }
 
 // Bursts of loud signal and silence in turn, the same work for both members of the pair; only
@@ -141,6 +146,53 @@ void LoudThenSilence (benchmark::State& state, bool timeSilence)
     report (state, (double) (timedBlocks * kBlock) / kRate, cpuSeconds);
 }
 
+// At 96 kHz and 4x the equaliser runs at 384 kHz. The same settings, once set before preparing
+// (every band designed at once) and once reached by a 25 ms glide from the defaults, must cost the
+// same once the glide is over: a band that never landed would be redesigned every 16 samples.
+void HighRate (benchmark::State& state, bool glided)
+{
+    constexpr double kHighRate = 96000.0;
+    constexpr double kGlideSeconds = 0.5; // untimed, far longer than the glide takes to land
+
+    // Every frequency moves as well, to its highest step (the parameter clamps the index): the
+    // glide of ln f is what could stop short of landing.
+    constexpr float kHighestStep = 99.0f;
+    const auto setEverything = [] (OstrelProcessor& p)
+    {
+        makeEverythingWork (p, 2, 1);
+        const char* const frequencies[] = { "lowFreq", "highFreq", "highAttSel", "lmFreq",
+                                            "dipFreq", "hmFreq",   "airFreq" };
+        for (const juce::String suffix : { "", "2" })
+            for (const char* frequency : frequencies)
+                setRaw (p, (frequency + suffix).toRawUTF8(), kHighestStep);
+    };
+
+    OstrelProcessor processor;
+    setRaw (processor, "os", 2.0f);
+    setRaw (processor, "stage", 1.0f);
+    if (!glided)
+        setEverything (processor);
+    processor.prepareToPlay (kHighRate, kBlock);
+    if (glided)
+        setEverything (processor);
+
+    const auto source = makeNoise (kSignalLevel);
+    Feeder feeder (processor, source);
+    for (int i = 0; i < (int) (kGlideSeconds * kHighRate) / kBlock; ++i)
+        feeder.processNext();
+    timeBlocks (state, feeder, kHighRate);
+}
+
+void HighRateSetBeforePreparing (benchmark::State& state)
+{
+    HighRate (state, false);
+}
+
+void HighRateAfterAGlide (benchmark::State& state)
+{
+    HighRate (state, true);
+}
+
 void LoudSignal (benchmark::State& state)
 {
     LoudThenSilence (state, false);
@@ -163,6 +215,8 @@ int main (int argc, char** argv)
                                           Process, os, stage);
     benchmark::RegisterBenchmark ("LoudSignal", LoudSignal);
     benchmark::RegisterBenchmark ("SilenceAfterLoud", SilenceAfterLoud);
+    benchmark::RegisterBenchmark ("HighRate/96k/4x/TUBE/SetBeforePreparing", HighRateSetBeforePreparing);
+    benchmark::RegisterBenchmark ("HighRate/96k/4x/TUBE/AfterAGlide", HighRateAfterAGlide);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

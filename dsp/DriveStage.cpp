@@ -31,12 +31,17 @@ float onePole (double frequencyHz, double rate) noexcept
 void DriveStage::prepare (double sampleRate) noexcept
 {
     rate = sampleRate;
-    dcPole = (float) std::exp (-kTwoPi * kDcBlockerHz / rate);
+    dcPole = dcBlockerPole (rate);
     lowCoefficient = onePole (kLowBandHz, rate);
     toneCoefficient = onePole (std::min (kToneMaxRatio * rate, kToneMaxHz), rate);
     k = (float) (1.0 - std::exp (-1.0 / (kGlideSeconds * rate)));
     snap = true;
     clearState();
+}
+
+float DriveStage::dcBlockerPole (double sampleRate) noexcept
+{
+    return (float) std::exp (-kTwoPi * kDcBlockerHz / sampleRate);
 }
 
 void DriveStage::setDrive (float driveKnob, bool iron) noexcept

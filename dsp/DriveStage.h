@@ -19,6 +19,9 @@ struct DriveStage
     // The eight per-channel filter values to 0; the drive glide is left alone.
     void clearState() noexcept;
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
+    // Pole of the 4 Hz DC blocker at a rate in Hz; the engine's auto gain measures its input
+    // through a blocker of the same form, so that the DC removed here is not counted as lost level.
+    static float dcBlockerPole (double sampleRate) noexcept;
 
     double rate = 96000.0;
     float dcPole = 0.999f;

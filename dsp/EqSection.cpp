@@ -52,7 +52,7 @@ float knob (float value) noexcept
 
 EqSection::Point point (float frequencyHz, float gainDb, float logQ = 0.0f) noexcept
 {
-    return { std::log (frequencyHz), gainDb, logQ };
+    return { (double) std::log (frequencyHz), (double) gainDb, (double) logQ };
 }
 
 bool moving (const EqSection::Point& from, const EqSection::Point& to) noexcept
@@ -147,6 +147,7 @@ void EqSection::prepare (double sampleRate) noexcept
 {
     rate = sampleRate;
     k = (float) (1.0 - std::exp (-1.0 / (kGlideSeconds * rate)));
+    glideStep = 1.0 - std::pow (1.0 - (double) k, (double) kGlideInterval);
     clearState();
     snap = true;
 }
@@ -218,9 +219,6 @@ void EqSection::process (float* const* channels, int numChannels, int numSamples
 
 void EqSection::glide() noexcept
 {
-    // Sixteen one-pole steps taken at once.
-    const float t = 1.0f - std::pow (1.0f - k, (float) kGlideInterval);
-
     for (int i = 0; i < kNumBands; ++i)
     {
         auto& from = current[(size_t) i];
@@ -228,9 +226,9 @@ void EqSection::glide() noexcept
         if (!moving (from, to))
             continue;
 
-        from.logFreq += (to.logFreq - from.logFreq) * t;
-        from.gainDb += (to.gainDb - from.gainDb) * t;
-        from.logQ += (to.logQ - from.logQ) * t;
+        from.logFreq += (to.logFreq - from.logFreq) * glideStep;
+        from.gainDb += (to.gainDb - from.gainDb) * glideStep;
+        from.logQ += (to.logQ - from.logQ) * glideStep;
         if (landed (from, to))
             from = to;
         designBand (i);
@@ -241,8 +239,8 @@ void EqSection::designBand (int index) noexcept
 {
     const auto& shape = kShapes[(size_t) index];
     const auto& at = current[(size_t) index];
-    const double q = index == kVariableQBand ? std::exp ((double) at.logQ) : (double) shape.fixedQ;
-    designBiquad (bands[(size_t) index], shape.type, rate, std::exp ((double) at.logFreq), q, (double) at.gainDb);
+    const double q = index == kVariableQBand ? std::exp (at.logQ) : (double) shape.fixedQ;
+    designBiquad (bands[(size_t) index], shape.type, rate, std::exp (at.logFreq), q, at.gainDb);
 }
 
 } // namespace kelvra::dsp

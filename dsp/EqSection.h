@@ -50,12 +50,15 @@ struct EqSection
     static constexpr int kNumBands = 8;
 
     // Where a band stands: ln of its frequency in Hz, its gain in dB and ln of its Q (0 for the
-    // bands whose Q or slope is fixed).
+    // bands whose Q or slope is fixed). Targets come from single-precision values, widened; the
+    // glide runs in double because at high section rates its last steps before landing are
+    // smaller than half a single-precision step of ln f, which would leave a band short of its
+    // target and redesigned every glide step for ever.
     struct Point
     {
-        float logFreq = 0.0f;
-        float gainDb = 0.0f;
-        float logQ = 0.0f;
+        double logFreq = 0.0;
+        double gainDb = 0.0;
+        double logQ = 0.0;
     };
 
     // Clears the filter state and makes the next setTargets jump straight to its targets.
@@ -69,6 +72,8 @@ struct EqSection
 
     double rate = 96000.0;
     float k = 1.0f; // one-pole glide coefficient per sample
+    // 1 - (1 - k)^16: sixteen one-pole steps taken at once, in double like the points it moves.
+    double glideStep = 1.0;
     bool snap = true;
     int stepCounter = 0; // samples left before the next glide step
     std::array<Biquad, kNumBands> bands {};

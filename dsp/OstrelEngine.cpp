@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -19,6 +20,15 @@ constexpr double kWarmUpSeconds = 1.5;
 constexpr double kModeFadeOutSeconds = 0.005;
 constexpr double kModeFadeInSeconds = 0.01;
 constexpr double kModeHoldSeconds = 0.005; // on top of the latency
+
+// Input samples are limited to +-10^5 (+100 dBFS): far above any real signal, yet low enough
+// that every stage's arithmetic stays finite. No signal can gain more than about +97 dB on its
+// way through (by the absolute sums of the impulse responses: two half-band interpolators
+// +11.6 dB, the equaliser +42 dB with every boost at 10, two decimators +6.7 dB; then auto gain
+// +18 dB, output gain +12 dB, M/S decoding +6 dB; the drive stage bounds its output), so no value
+// exceeds about 10^10 in single precision, which overflows at 3.4 x 10^38, and no power exceeds
+// about 10^20 in double.
+constexpr float kInputCeiling = 1e5f;
 
 constexpr float kSilenceThreshold = 1e-6f; // input power below which the auto gain holds
 constexpr float kMinOutputPower = 1e-12f;
@@ -43,6 +53,20 @@ int clampMode (int mode) noexcept
 {
     return std::clamp (mode, 0, 2);
 }
+
+// In place: NaN and infinities become silence, finite samples are limited to the ceiling. Written
+// as selects, which the compiler turns into vector masks, so that the loop vectorises.
+void sanitise (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float floored = x > -kInputCeiling ? x : -kInputCeiling;
+        const float limited = floored < kInputCeiling ? floored : kInputCeiling;
+        // NaN fails the comparison, so it is zeroed along with the infinities.
+        samples[i] = std::abs (x) <= std::numeric_limits<float>::max() ? limited : 0.0f;
+    }
+}
 } // namespace
 
 void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
@@ -57,6 +81,7 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
         dry[c].assign (size, 0.0f);
         delay[c].assign (kMaxLatency + size + 1, 0.0f);
         preEq[c].assign (kMaxFactor * size, 0.0f);
+        dryWithoutDc[c].assign (size, 0.0f);
     }
     delayWrite = 0;
     oversampler.prepare (maximumBlock);
@@ -73,15 +98,31 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
     gainSlowCoefficient = onePole (kGainSlowSeconds, rate);
     gainFastCoefficient = onePole (kGainFastSeconds, rate);
     warmUpLength = (int) (kWarmUpSeconds * rate);
-    warmUpCount = 0;
+    inputDcPole = DriveStage::dcBlockerPole (rate);
 
     bypassMix = initial.bypass ? 1.0f : 0.0f;
     eqMix = initial.eqIn ? 1.0f : 0.0f;
     outputGain = dbToGain (initial.outputDb);
+    reset();
+}
+
+void OstrelEngine::reset() noexcept
+{
+    eqA.clearState();
+    eqB.clearState();
+    oversampler.reset();
+    drive.clearState();
+    for (auto& line : delay)
+        std::fill (line.begin(), line.end(), 0.0f);
+    delayWrite = 0;
+
+    warmUpCount = 0;
     gain = 1.0f;
     gainTarget = 1.0f;
-    inputPower = 0.0f;
-    outputPower = 0.0f;
+    inputPower = 0.0;
+    outputPower = 0.0;
+    inputDcHistory = {};
+    inputDcBlocked = {};
     inputRms = 0.0f;
     clipFlag = false;
 }
@@ -132,6 +173,8 @@ double OstrelEngine::processChunk (float* const* channels, int numChannels, int 
     double sumOfSquares = 0.0;
     for (int c = 0; c < numChannels; ++c)
     {
+        // One bad sample would otherwise stay in every recursive filter state for good.
+        sanitise (channels[c], n);
         std::copy (channels[c], channels[c] + n, dry[(size_t) c].data());
         for (int i = 0; i < n; ++i)
             sumOfSquares += (double) channels[c][i] * channels[c][i];
@@ -217,7 +260,8 @@ float OstrelEngine::autoGainTarget() const noexcept
     if (inputPower < kSilenceThreshold)
         return gain;
     const float maxGain = dbToGain (kAutoGainRangeDb);
-    return std::clamp (std::sqrt (inputPower / std::max (outputPower, kMinOutputPower)), 1.0f / maxGain, maxGain);
+    const auto ratio = (float) std::sqrt (inputPower / std::max (outputPower, (double) kMinOutputPower));
+    return std::clamp (ratio, 1.0f / maxGain, maxGain);
 }
 
 void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, bool midSide,
@@ -229,26 +273,44 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     const auto fadeInStep = (float) (1.0 / (kModeFadeInSeconds * sampleRate));
     const float outputTarget = dbToGain (settings.outputDb);
     // Mid and side carry half the level each, so their summed power is doubled back.
-    const float midSideFactor = midSide ? 2.0f : 1.0f;
-    const auto channelCount = (float) numChannels;
+    const double midSideFactor = midSide ? 2.0 : 1.0;
+    const auto channelCount = (double) numChannels;
+
+    // TUBE and IRON block DC at their output, so DC at the input is not level the auto gain
+    // should make up for; CLEAN passes it, so there it counts on both sides. A loop of its own
+    // keeps the blockers' states in registers, and the channels side by side overlap their
+    // recursions.
+    auto dcHistory = inputDcHistory;
+    auto dcBlocked = inputDcBlocked;
+    for (size_t i = 0; i < (size_t) n; ++i)
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            const float x = dry[c][i];
+            dcBlocked[c] = inputDcPole * dcBlocked[c] + (x - dcHistory[c]);
+            dcHistory[c] = x;
+            dryWithoutDc[c][i] = dcBlocked[c];
+        }
+    inputDcHistory = dcHistory;
+    inputDcBlocked = dcBlocked;
+    const Buffers& measured = settings.stage != kClean ? dryWithoutDc : dry;
 
     for (int i = 0; i < n; ++i)
     {
         const auto at = (size_t) i;
-        float powerIn = 0.0f;
-        float powerOut = 0.0f;
+        double powerIn = 0.0;
+        double powerOut = 0.0;
         for (int c = 0; c < numChannels; ++c)
         {
-            powerIn += dry[(size_t) c][at] * dry[(size_t) c][at];
-            powerOut += work[(size_t) c][at] * work[(size_t) c][at];
+            powerIn += (double) measured[(size_t) c][at] * measured[(size_t) c][at];
+            powerOut += (double) work[(size_t) c][at] * work[(size_t) c][at];
         }
 
         // A plain running mean until the long average has enough history.
-        float weight = powerCoefficient;
+        double weight = powerCoefficient;
         if (warmUpCount < warmUpLength)
         {
             ++warmUpCount;
-            weight = std::max (1.0f / (float) warmUpCount, powerCoefficient);
+            weight = std::max (1.0 / warmUpCount, (double) powerCoefficient);
         }
         ++sampleCounter;
         inputPower += (powerIn / channelCount - inputPower) * weight;

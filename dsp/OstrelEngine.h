@@ -27,7 +27,13 @@ struct OstrelEngine
     // Switches the factor (1, 2 or 4) and redesigns everything at the new rate, unsmoothed.
     void setOversampling (int requestedFactor) noexcept;
     // A block longer than the prepared maximum is run as consecutive chunks of at most that size.
+    // Non-finite input samples are replaced by silence and absurd ones limited, in the channels
+    // themselves, before anything reads them.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
+    // Forgets the signal: filter, oversampler, delay and drive state, the level measures and the
+    // auto gain (back to unity, warm-up restarted), as after prepare. Settings and the smoothing
+    // that follows them are kept. Audio thread: allocates nothing.
+    void reset() noexcept;
 
     // Base-rate samples the processed signal lags the input: 0, 16 or 24.
     int latencySamples() const noexcept { return oversampler.latency(); }
@@ -54,10 +60,11 @@ private:
     double sampleRate = 48000.0;
     int maximumBlock = 512;
     Oversampler oversampler;
-    Buffers work;  // encoded signal at the base rate; later the downsampled result
-    Buffers dry;   // the chunk's input
-    Buffers delay; // dry signal, delayed by the latency
-    Buffers preEq; // oversampled signal before the equaliser, for its crossfade
+    Buffers work;         // encoded signal at the base rate; later the downsampled result
+    Buffers dry;          // the chunk's input
+    Buffers delay;        // dry signal, delayed by the latency
+    Buffers preEq;        // oversampled signal before the equaliser, for its crossfade
+    Buffers dryWithoutDc; // the chunk's input through the auto gain's DC blocker
     int delayWrite = 0;
 
     float outputCoefficient = 0.0f;
@@ -72,8 +79,15 @@ private:
     float eqMix = 1.0f;     // 0 equaliser out, 1 in
     float gain = 1.0f;      // auto gain, linear
     float gainTarget = 1.0f;
-    float inputPower = 0.0f; // averaged, per channel
-    float outputPower = 0.0f;
+    // Averaged, per channel; double, so that even the largest input the engine lets through
+    // cannot overflow them.
+    double inputPower = 0.0;
+    double outputPower = 0.0;
+    // The auto gain's input measure goes through a DC blocker like the drive stage's, at the base
+    // rate; it runs whatever the stage, so that switching stage does not make the measure jump.
+    float inputDcPole = 0.0f;
+    std::array<float, 2> inputDcHistory {}; // last input
+    std::array<float, 2> inputDcBlocked {}; // last output
     float outputGain = 1.0f;
     std::uint32_t sampleCounter = 0; // only its low bits matter
     int channelMode = 0;             // mode in force

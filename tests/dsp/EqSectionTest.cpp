@@ -217,3 +217,63 @@ TEST (EqSection, FirstTargetsAfterPrepareSnapLaterOnesGlideIn25msAndLandExactly)
     EXPECT_EQ (landed.a1, snapped.a1);
     EXPECT_EQ (landed.a2, snapped.a2);
 }
+
+TEST (EqSection, GlideLandsExactlyAndStopsRedesigningAtEveryRate)
+{
+    // Every band jumps a long way at once: all knobs 0 -> 10 and every frequency moved. The glide
+    // must land on the targets exactly and then leave the coefficients alone; at high rates a
+    // single-precision step can fall below the resolution of the value it moves and never land.
+    const auto moved = with (
+        [] (auto& b)
+        {
+            b.lowFreq = 150.0f;
+            b.lowBoost = b.lowAtten = 10.0f;
+            b.highFreq = 16000.0f;
+            b.highBw = 10.0f;
+            b.highBoost = b.highAtten = 10.0f;
+            b.highAttSel = 5000.0f;
+            b.lmFreq = 1000.0f;
+            b.lmPeak = 10.0f;
+            b.dipFreq = 7000.0f;
+            b.dip = 10.0f;
+            b.hmFreq = 5000.0f;
+            b.hmPeak = 10.0f;
+            b.airFreq = 40000.0f;
+            b.air = 10.0f;
+        });
+    constexpr double kSentinel = 12345.0;
+
+    for (const double baseRate : { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+        for (const int factor : { 1, 2, 4 })
+        {
+            const double rate = baseRate * factor;
+            const std::string name = std::to_string ((int) baseRate) + " Hz at " + std::to_string (factor) + "x";
+            auto section = snappedTo (BandSettings {}, rate);
+            section.setTargets (moved);
+
+            std::vector<float> silence (512, 0.0f);
+            float* channels[] = { silence.data() };
+            const auto process = [&] (double seconds)
+            {
+                for (int done = 0; done < (int) (seconds * rate); done += (int) silence.size())
+                    section.process (channels, 1, (int) silence.size(), { true, false });
+            };
+            // About twice the time the largest move needs to land.
+            process (0.5);
+
+            for (int i = 0; i < EqSection::kNumBands; ++i)
+            {
+                const auto& at = section.current[(size_t) i];
+                const auto& to = section.target[(size_t) i];
+                EXPECT_EQ (at.logFreq, to.logFreq) << name << ", band " << i;
+                EXPECT_EQ (at.gainDb, to.gainDb) << name << ", band " << i;
+                EXPECT_EQ (at.logQ, to.logQ) << name << ", band " << i;
+                section.bands[(size_t) i].b0 = kSentinel;
+            }
+
+            process (0.05);
+            for (int i = 0; i < EqSection::kNumBands; ++i)
+                EXPECT_EQ (section.bands[(size_t) i].b0, kSentinel)
+                    << name << ", band " << i << " redesigned after landing";
+        }
+}

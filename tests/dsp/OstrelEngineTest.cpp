@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
+#include <tuple>
 
 namespace test = kelvra::dsp::test;
 using Settings = OstrelEngine::Settings;
@@ -514,4 +516,219 @@ TEST (OstrelEngine, SilenceAfterALoudSignalLeavesNoSubnormalsUnderFlushToZero)
     }
 
     _mm_setcsr (savedMode);
+}
+
+TEST (OstrelEngine, ResetForgetsTheSignalButKeepsTheSettings)
+{
+    // After a reset the engine must behave exactly like a freshly prepared one with the same
+    // settings: no filter or delay tail, level measures and auto gain started afresh.
+    struct Case
+    {
+        const char* name;
+        std::function<void (Settings&)> change;
+    };
+    const Case cases[] = {
+        { "4x IRON M/S, bands boosted in both sets, auto gain",
+          [] (auto& s)
+          {
+              s.oversampling = 4;
+              s.stage = Constants::iron;
+              s.channelMode = Constants::midSide;
+              s.drive = 8.0f;
+              s.autoGain = true;
+              s.bandsA.lowBoost = s.bandsA.highBoost = s.bandsA.air = 10.0f;
+              s.bandsB.lowBoost = s.bandsB.dip = 10.0f;
+          } },
+        { "2x TUBE L/R, auto gain",
+          [] (auto& s)
+          {
+              s.channelMode = Constants::leftRight;
+              s.autoGain = true;
+              s.bandsA.lmPeak = 10.0f;
+          } },
+        { "4x CLEAN bypassed",
+          [] (auto& s)
+          {
+              s.oversampling = 4;
+              s.stage = Constants::clean;
+              s.bypass = true;
+          } },
+    };
+
+    // A whole number of auto-gain decision intervals, so both engines decide on the same samples.
+    const int loudLength = 16 * 750;
+    Stereo loud { test::noise (1.0f, loudLength, 12), test::noise (1.0f, loudLength, 13) };
+    loud.left[100] = 1.5f; // sets the clip flag
+    auto after = silence (0.1);
+    const auto tone = test::sine (1000.0, Constants::rate, 0.1f, samples (0.5));
+    after.left.insert (after.left.end(), tone.begin(), tone.end());
+    after.right.insert (after.right.end(), tone.begin(), tone.end());
+
+    for (const auto& c : cases)
+    {
+        const auto settings = with (Settings {}, c.change);
+        Host used (settings);
+        used.run (loud);
+        used.engine.reset();
+        EXPECT_EQ (used.engine.inputRms, 0.0f) << c.name;
+        EXPECT_FALSE (used.engine.clipFlag) << c.name;
+
+        Host fresh (settings);
+        const auto out = used.run (after);
+        const auto expected = fresh.run (after);
+        EXPECT_EQ (out.left, expected.left) << c.name;
+        EXPECT_EQ (out.right, expected.right) << c.name;
+    }
+}
+
+TEST (OstrelEngine, NonFiniteAndAbsurdInputSamplesDoNotPoisonTheEngine)
+{
+    // One bad sample in the left channel of a tone, in M/S so it reaches both sides. Non-finite
+    // samples count as silence and absurd ones are limited, so the tone carries on unharmed.
+    struct Bad
+    {
+        const char* name;
+        float value;
+    };
+    const Bad bad[] = { { "NaN", std::numeric_limits<float>::quiet_NaN() },
+                        { "+inf", std::numeric_limits<float>::infinity() },
+                        { "-inf", -std::numeric_limits<float>::infinity() },
+                        { "1e20", 1e20f },
+                        { "3e38", 3e38f },
+                        { "-3e38", -3e38f } };
+    const int badAt = samples (0.1);
+    const auto window = std::pair { (size_t) (badAt + samples (0.05)), (size_t) (badAt + samples (0.1)) };
+    const Stereo input { test::sine (1000.0, Constants::rate, 0.25f, samples (0.3)),
+                         test::sine (400.0, Constants::rate, 0.1f, samples (0.3)) };
+    const float maxGain = (float) std::pow (10.0, 18.0 / 20.0);
+
+    const auto nonFinite = [] (const Stereo& s)
+    {
+        const auto isBad = [] (float x) { return !std::isfinite (x); };
+        return std::count_if (s.left.begin(), s.left.end(), isBad) +
+               std::count_if (s.right.begin(), s.right.end(), isBad);
+    };
+
+    for (const int stage : { Constants::clean, Constants::tube, Constants::iron })
+        for (const int factor : { 1, 2, 4 })
+        {
+            const auto settings = with (Settings {},
+                                        [&] (auto& s)
+                                        {
+                                            s.stage = stage;
+                                            s.oversampling = factor;
+                                            s.channelMode = Constants::midSide;
+                                            s.bandsA.highBoost = s.bandsA.air = 10.0f;
+                                            s.bandsB.hmPeak = 10.0f;
+                                        });
+            const auto withAutoGain = with (settings, [] (auto& s) { s.autoGain = true; });
+            const auto reference = Host (settings).run (input);
+
+            for (const auto& b : bad)
+            {
+                const std::string name =
+                    "stage " + std::to_string (stage) + ", " + std::to_string (factor) + "x, sample " + b.name;
+                auto poisoned = input;
+                poisoned.left[(size_t) badAt] = b.value;
+                const auto out = Host (settings).run (poisoned);
+                const auto outAutoGain = Host (withAutoGain).run (poisoned);
+                EXPECT_EQ (nonFinite (out), 0) << name;
+                EXPECT_EQ (nonFinite (outAutoGain), 0) << name << ", auto gain";
+
+                for (const auto& [channel, expected, got] : { std::tuple { "left", &reference.left, &out.left },
+                                                              std::tuple { "right", &reference.right, &out.right } })
+                    EXPECT_NEAR (test::toDb (test::rms (*got, window.first, window.second) /
+                                             test::rms (*expected, window.first, window.second)),
+                                 0.0, 0.05)
+                        << name << ", " << channel << " level after the bad sample";
+
+                // Auto gain is the only difference between the two runs, so their ratio is the gain.
+                float lowest = maxGain, highest = 1.0f / maxGain;
+                for (const auto& [withGain, without] :
+                     { std::pair { &outAutoGain.left, &out.left }, std::pair { &outAutoGain.right, &out.right } })
+                    for (size_t i = 0; i < without->size(); ++i)
+                        if (std::abs ((*without)[i]) > 0.01f)
+                        {
+                            const float gain = (*withGain)[i] / (*without)[i];
+                            lowest = std::min (lowest, gain);
+                            highest = std::max (highest, gain);
+                        }
+                EXPECT_GE (lowest, 0.999f / maxGain) << name << ", auto gain";
+                EXPECT_LE (highest, 1.001f * maxGain) << name << ", auto gain";
+            }
+        }
+}
+
+TEST (OstrelEngine, AutoGainIgnoresTheDcTheDriveStageRemoves)
+{
+    // TUBE and IRON block DC at their output, so a DC offset at the input is not loudness the
+    // auto gain should make up for. CLEAN passes the DC through, so there it counts on both sides.
+    const int count = samples (6.0);
+    const float amplitude = (float) std::pow (10.0, -26.0 / 20.0);
+    const auto tone = test::sine (1000.0, Constants::rate, amplitude, count);
+    const auto lastHalfSecond = (size_t) (count - samples (0.5)); // whole periods of the tone
+
+    const auto acLevelDb = [&] (const std::vector<float>& x)
+    {
+        double mean = 0.0;
+        for (size_t i = lastHalfSecond; i < x.size(); ++i)
+            mean += x[i];
+        mean /= (double) (x.size() - lastHalfSecond);
+        double sum = 0.0;
+        for (size_t i = lastHalfSecond; i < x.size(); ++i)
+            sum += (x[i] - mean) * (x[i] - mean);
+        return test::toDb (std::sqrt (sum / (double) (x.size() - lastHalfSecond)));
+    };
+
+    for (const int stage : { Constants::clean, Constants::tube, Constants::iron })
+    {
+        const auto settings = with (Settings {},
+                                    [&] (auto& s)
+                                    {
+                                        s.stage = stage;
+                                        s.autoGain = true;
+                                    });
+        const double withoutDc = acLevelDb (Host (settings).run (same (tone)).left);
+        for (const float offset : { 0.1f, 0.2f, 0.5f })
+        {
+            auto input = tone;
+            for (auto& x : input)
+                x += offset;
+            EXPECT_NEAR (acLevelDb (Host (settings).run (same (input)).left), withoutDc, 0.5)
+                << "stage " << stage << ", DC offset " << offset;
+        }
+    }
+}
+
+TEST (OstrelEngine, NonFiniteInputSamplesBecomeSilenceOnEveryPath)
+{
+    // The flat path without oversampling is exact, so each bad sample must come out as exactly 0
+    // whether the output is processed, bypassed (the dry delay) or the difference of the two.
+    struct Case
+    {
+        const char* name;
+        std::function<void (Settings&)> change;
+        bool silent;
+    };
+    const Case cases[] = {
+        { "processed", [] (auto&) {}, false },
+        { "bypassed", [] (auto& s) { s.bypass = true; }, false },
+        { "delta", [] (auto& s) { s.delta = true; }, true },
+    };
+
+    Stereo input { test::noise (0.5f, 4096, 14), test::noise (0.5f, 4096, 15) };
+    input.left[100] = std::numeric_limits<float>::quiet_NaN();
+    input.right[700] = std::numeric_limits<float>::infinity();
+    input.left[1300] = -std::numeric_limits<float>::infinity();
+    auto expected = input;
+    expected.left[100] = expected.right[700] = expected.left[1300] = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        Host host (with (flat(), c.change));
+        const auto out = host.run (input);
+        const auto silent = std::vector<float> (input.left.size(), 0.0f);
+        EXPECT_EQ (out.left, c.silent ? silent : expected.left) << c.name;
+        EXPECT_EQ (out.right, c.silent ? silent : expected.right) << c.name;
+    }
 }

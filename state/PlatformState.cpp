@@ -115,11 +115,11 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
     if (length <= 0)
         return nullptr;
 
-    // Decoded without the framework's check for valid UTF-8, which asserts in debug builds; the
-    // reader refuses a text that is not.
-    const auto* text = bytes + kHeaderBytes;
+    // Handed over as bytes: the reader checks that they are UTF-8 before any text is made of them.
+    // The text ends at its first zero, so a length beyond the block that takes in the block's
+    // closing zero byte reads just the same.
     const auto textBytes = juce::jmin (length, sizeInBytes - kHeaderBytes);
-    return parseUntrustedXml (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + textBytes)));
+    return parseUntrustedXml (bytes + kHeaderBytes, static_cast<size_t> (textBytes));
 }
 // The element as a tree with every attribute as a text property, or an invalid tree when an
 // element has more attributes than we would ever write. The framework's own conversion takes

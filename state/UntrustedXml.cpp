@@ -1,6 +1,8 @@
 #include "state/UntrustedXml.h"
 
-#include <limits>
+#include "state/StrictUtf8.h"
+
+#include <cstring>
 
 namespace kelvra
 {
@@ -413,17 +415,29 @@ bool declaresDtdOrEntities (const juce::String& text)
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t size)
+{
+    if (bytes == nullptr)
+        return nullptr;
+
+    // What the parser would read: the bytes up to the first zero.
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
+    const auto* const end = zero != nullptr ? zero : bytes + size;
+    if (!isStrictUtf8 (bytes, static_cast<size_t> (end - bytes)))
+        return nullptr;
+
+    // Copied byte for byte between the two pointers; only valid text is ever decoded.
+    const juce::String text { Text (bytes), Text (end) };
+    if (declaresDtdOrEntities (text) || text.contains ("&<") || endsInsideHexReference (text) ||
+        ReaderProbe (text.getCharPointer()).refuses (kMaxXmlNestingDepth))
+        return nullptr;
+
+    return juce::XmlDocument::parse (text);
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    if (!Text::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
-        return nullptr;
-
-    // What the parser reads: the text up to its first zero character.
-    const juce::String visible (text.getCharPointer());
-    if (declaresDtdOrEntities (visible) || visible.contains ("&<") || endsInsideHexReference (visible) ||
-        ReaderProbe (visible.getCharPointer()).refuses (kMaxXmlNestingDepth))
-        return nullptr;
-
-    return juce::XmlDocument::parse (visible);
+    const auto* bytes = text.toRawUTF8();
+    return parseUntrustedXml (bytes, std::strlen (bytes));
 }
 } // namespace kelvra

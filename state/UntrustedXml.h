@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 // XML that comes from outside the plug-in: preset files other people made and the host state
@@ -9,8 +10,9 @@
 // entities without limit and loads external ones from files beside a document, recurses once per
 // level of nesting, never finishes on a processing instruction followed by text inside an
 // element, and steps past the end of a text that is not valid UTF-8 or that ends inside a
-// hexadecimal character reference. Neither of our formats needs any of that, so such texts are
-// refused before the parser sees them.
+// hexadecimal character reference. Its String, made from bytes with overlong UTF-8 forms, writes
+// past the end of its own buffer. Neither of our formats needs any of that, so such input is
+// refused before a String or the parser sees it.
 namespace kelvra
 {
 // Far deeper than anything we write (a state block nests three levels, a preset file one) and
@@ -20,11 +22,20 @@ constexpr int kMaxXmlNestingDepth = 64;
 // True when the text holds a DOCTYPE or ENTITY declaration, in any letter case.
 bool declaresDtdOrEntities (const juce::String& text);
 
-// The parsed document, or null when the text is not XML or is refused: it declares a DTD or
-// entities, is not valid UTF-8, has an "&" directly before a "<" (which the parser would read
-// as markup), ends inside a hexadecimal character reference, nests elements deeper than
-// kMaxXmlNestingDepth, or would keep the parser from ever finishing. Only the text up to its
-// first zero character counts, as for the parser. Parsed from the text alone, so the parser
-// has no folder to resolve anything against.
+// The parsed document, or null when the bytes are not XML or are refused: the text is not strict
+// UTF-8 (isStrictUtf8; checked before any String is made of it), declares a DTD or entities, has
+// an "&" directly before a "<" (which the parser would read as markup), ends inside a
+// hexadecimal character reference, nests elements deeper than kMaxXmlNestingDepth, or would keep
+// the parser from ever finishing.
+//
+// The text ends at the first zero byte, or with the bytes when they hold none: the parser reads
+// no further, and what lies behind a zero is neither checked nor made into text. A host state
+// block puts a zero behind its text, and a format layer may put its own data behind that.
+//
+// Parsed from the text alone, so the parser has no folder to resolve anything against.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t size);
+
+// The same for a text already held as a String, up to its first zero character. Bytes from
+// outside go to the entry above, before a String is made of them.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 } // namespace kelvra

@@ -4,8 +4,14 @@
 #include "state/PresetLists.h"
 #include "state/PresetNames.h"
 #include "state/SettingsStore.h"
+#include "state/StrictUtf8.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if !JUCE_WINDOWS
+#include <dirent.h>
+#endif
 
 namespace kelvra::presets
 {
@@ -14,6 +20,55 @@ namespace
 const juce::String extension { ".ostrel" };
 const juce::String favouritesKey { "favourites" };
 const juce::String recentKey { "recentPresets" };
+
+// A temporary file of a preset write this old belongs to no write under way any more, only to
+// one cut short. No write takes that long; the margin also covers the clock of a shared folder's
+// server running ahead.
+const juce::RelativeTime kStaleTemporaryAge = juce::RelativeTime::hours (1);
+
+// The folder's file at that name, joined by hand: getChildFile would take a name starting with
+// "~" for a home folder.
+juce::File fileIn (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
+
+// The names in the folder. Where the system gives names as bytes, a name that is not strict UTF-8
+// is left out: the framework's own listing makes a String of each name it matches without a
+// check, and one with overlong forms or stray continuation bytes would write past the end of that
+// String's buffer. Names can come from anywhere, a preset pack unpacked into the folder among
+// others.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+#if JUCE_WINDOWS
+    // Names come as UTF-16 here, which the framework converts safely.
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+#else
+    auto* directory = opendir (folder.getFullPathName().toRawUTF8());
+    if (directory == nullptr)
+        return names;
+    while (const auto* entry = readdir (directory))
+    {
+        const auto* name = entry->d_name;
+        const auto length = std::strlen (name);
+        if (isStrictUtf8 (name, length))
+            names.add (juce::String (juce::CharPointer_UTF8 (name), juce::CharPointer_UTF8 (name + length)));
+    }
+    closedir (directory);
+#endif
+    return names;
+}
+
+// A temporary file of a write of a user preset file that is old enough to belong to none under
+// way. Temporary files of other targets, and anything else, are not ours to remove.
+bool isStaleTemporaryFile (const juce::File& folder, const juce::File& file)
+{
+    const auto target = temporaryFileTarget (file);
+    return target.isNotEmpty() && isInPresetsFolder (fileIn (folder, target)) &&
+           file.getLastModificationTime() < juce::Time::getCurrentTime() - kStaleTemporaryAge;
+}
 
 bool isExistingFile (const juce::File& file)
 {
@@ -42,9 +97,8 @@ juce::File userPresetFile (const juce::String& name)
     if (folder == juce::File())
         return {};
 
-    // Joined by hand: getChildFile would take a name starting with "~" for a home folder.
     const auto fileName = name + extension;
-    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+    const auto file = fileIn (folder, fileName);
 
     if (file.getParentDirectory() != folder || file.getFileName() != fileName)
         return {};
@@ -63,10 +117,16 @@ juce::Array<juce::File> listUserPresetFiles()
         return {};
 
     juce::Array<juce::File> files;
-    // Only files that their own name leads back to, so every listed preset can be loaded by name.
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
-        if (isInPresetsFolder (file))
+    for (const auto& name : namesIn (folder))
+    {
+        const auto file = fileIn (folder, name);
+        // Only files that their own name leads back to, so every listed preset can be loaded by
+        // name. A write's temporary file never is one; a stale one is removed on the way.
+        if (isInPresetsFolder (file) && file.existsAsFile())
             files.add (file);
+        else if (isStaleTemporaryFile (folder, file) && file.existsAsFile())
+            file.deleteFile();
+    }
 
     std::stable_sort (files.begin(), files.end(),
                       [] (const juce::File& a, const juce::File& b)

@@ -29,7 +29,9 @@ juce::File userPresetFile (const juce::String& name);
 bool isInPresetsFolder (const juce::File& file);
 
 // The user preset files, in natural order of their names ignoring case ("Pad 2" before
-// "Pad 10"); sub-folders are not searched. Empty when the folder is missing.
+// "Pad 10"); sub-folders are not searched, and names that are not strict UTF-8 are skipped.
+// Empty when the folder is missing. Temporary files of preset writes cut short, over an hour
+// old, are removed on the way; younger ones may belong to a save under way in another instance.
 juce::Array<juce::File> listUserPresetFiles();
 
 // Saves under the cleaned name; on success outName receives it. See saveResult.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <sys/resource.h>
 
 namespace
@@ -26,6 +27,14 @@ protected:
     {
         const auto file = folder.getChildFile (name);
         ostrel::test::writeRawText (file, text);
+        return file;
+    }
+
+    // A file of exactly these bytes.
+    juce::File fileWithBytes (const std::string& bytes)
+    {
+        const auto file = folder.getChildFile ("bytes.ostrel");
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
         return file;
     }
 
@@ -54,6 +63,37 @@ kelvra::PresetData samplePreset()
     preset.values.set ("delta", 1.0);
     preset.values.set ("air", static_cast<double> (0.1f));
     return preset;
+}
+
+// The bytes of a preset file named by these bytes.
+std::string presetNamedBytes (const std::string& nameBytes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OSTRELPRESET drive=\"5.0\" presetName=\"" + nameBytes +
+           "\"/>\n";
+}
+
+std::string repeated (const std::string& bytes, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += bytes;
+    return text;
+}
+
+// The text in UTF-16 behind its byte order mark.
+std::string utf16Bytes (const std::string& utf8, bool bigEndian)
+{
+    const auto text = juce::String (juce::CharPointer_UTF8 (utf8.c_str()));
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const auto* units = text.toUTF16().getAddress(); *units != 0; ++units)
+    {
+        const auto unit = static_cast<juce::uint16> (*units);
+        const auto high = static_cast<char> (unit >> 8);
+        const auto low = static_cast<char> (unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
 }
 
 juce::String attributeText (const juce::File& file, const char* attribute)
@@ -314,6 +354,93 @@ TEST_F (PresetFileTest, BrokenAndHostileFilesAreNotPresets)
     EXPECT_FALSE (readPresetFile (juce::File()).has_value()) << "no path";
     EXPECT_FALSE (readPresetFile (folder.getChildFile ("absent.ostrel")).has_value()) << "no file";
     EXPECT_FALSE (readPresetFile (folder).has_value()) << "a folder";
+}
+
+// Preset files come from other people. Bytes that are not UTF-8 in the strict sense are read as
+// Windows code page 1252, as the framework reads them, so a file another tool wrote in it still
+// loads; overlong forms above all, which the framework would take for UTF-8 and then write past
+// the end of a buffer with, come out as the code page characters they are made of.
+TEST_F (PresetFileTest, FilesThatAreNotStrictUtf8ReadAsWindows1252)
+{
+    // About 8 KB: 81 bytes around the name.
+    constexpr int kEightKilobytesOfPairs = 4055;
+    const std::string overlongR = "\xC1\xB2";
+    const std::string overlongRAsCodePage = "\xC3\x81\xC2\xB2"; // "Á²" in UTF-8
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        std::string expectedName; // UTF-8
+    } rows[] = {
+        { "8 KB of overlong pairs", presetNamedBytes (repeated (overlongR, kEightKilobytesOfPairs)),
+          repeated (overlongRAsCodePage, kEightKilobytesOfPairs) },
+        { "200000 overlong pairs", presetNamedBytes (repeated (overlongR, 200000)),
+          repeated (overlongRAsCodePage, 200000) },
+        { "overlong pairs behind a UTF-8 byte order mark", "\xEF\xBB\xBF" + presetNamedBytes (repeated (overlongR, 64)),
+          repeated (overlongRAsCodePage, 64) },
+        { "an overlong three-byte slash", presetNamedBytes ("\xE0\x80\xAF"), "\xC3\xA0\xE2\x82\xAC\xC2\xAF" },
+        { "a surrogate", presetNamedBytes ("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC" },
+        { "above U+10FFFF", presetNamedBytes ("\xF4\x90\x80\x80"), "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC" },
+        { "a lone continuation byte", presetNamedBytes ("a\x80"), "a\xE2\x82\xAC" },
+        { "a sequence cut short", presetNamedBytes ("\xE2\x82"), "\xC3\xA2\xE2\x80\x9A" },
+        { "Windows-1252 text", presetNamedBytes ("Caf\xE9 \x93quoted\x94"),
+          "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto read = readPresetFile (fileWithBytes (row.bytes));
+        ASSERT_TRUE (read.has_value()) << row.label;
+        EXPECT_EQ (read->name, juce::String (juce::CharPointer_UTF8 (row.expectedName.c_str()))) << row.label;
+        EXPECT_EQ (static_cast<double> (read->values["drive"]), 5.0) << row.label;
+    }
+
+    // Cut short at the very end of the file, behind the root element, where the parser stops.
+    const auto cutShort = readPresetFile (fileWithBytes (presetNamedBytes ("x") + "\xF0\x9F"));
+    ASSERT_TRUE (cutShort.has_value());
+    EXPECT_EQ (cutShort->name, "x");
+}
+
+// The file's text ends at its first zero (a zero unit in UTF-16), as it does for the parser. A
+// byte order mark says how the rest is encoded.
+TEST_F (PresetFileTest, TextEncodingsOfAByteOrderMark)
+{
+    const std::string name = "Caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x8E\xB9";
+    const auto expectedName = juce::String (juce::CharPointer_UTF8 (name.c_str()));
+    const auto text = presetNamedBytes (name);
+    const auto utf16 = utf16Bytes (text, false);
+    const auto withLoneUnit = [&] (const char* unit)
+    {
+        const auto at = utf16.find ("C\0");
+        return utf16.substr (0, at) + std::string (unit, 2) + utf16.substr (at);
+    };
+
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        bool read;
+    } rows[] = {
+        { "UTF-8", text, true },
+        { "UTF-8 behind its byte order mark", "\xEF\xBB\xBF" + text, true },
+        { "UTF-16 little-endian", utf16, true },
+        { "UTF-16 big-endian", utf16Bytes (text, true), true },
+        { "not UTF-8 behind a zero byte", text + std::string ("\0\xC1\xB2", 3), true },
+        { "UTF-16 with bytes behind a zero unit", utf16 + std::string ("\0\0\x01", 3), true },
+        { "UTF-16 with a lone high surrogate", withLoneUnit ("\x3C\xD8"), false },
+        { "UTF-16 with a lone low surrogate", withLoneUnit ("\xB9\xDF"), false },
+        { "UTF-16 with half a unit at its end", utf16 + "<", false },
+        { "UTF-16 without a byte order mark", utf16.substr (2), false },
+    };
+    for (const auto& row : rows)
+    {
+        const auto read = readPresetFile (fileWithBytes (row.bytes));
+        ASSERT_EQ (read.has_value(), row.read) << row.label;
+        if (row.read)
+        {
+            EXPECT_EQ (read->name, expectedName) << row.label;
+            EXPECT_EQ (static_cast<double> (read->values["drive"]), 5.0) << row.label;
+        }
+    }
 }
 
 TEST_F (PresetFileTest, AnUndeclaredEntityPullsInNoFile)

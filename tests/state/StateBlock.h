@@ -31,6 +31,18 @@ inline juce::MemoryBlock stateBlock (const juce::String& text, std::optional<std
     return block;
 }
 
+// A block around bytes that need not be text at all, let alone UTF-8.
+inline juce::MemoryBlock rawStateBlock (const char* bytes, size_t size)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) kStateMagic);
+    out.writeInt ((int) size);
+    out.write (bytes, size);
+    out.writeByte (0);
+    return block;
+}
+
 // The text of a block, as long as its length field says (and the block allows).
 inline juce::String stateText (const void* data, size_t size)
 {

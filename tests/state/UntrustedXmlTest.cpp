@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -18,6 +19,21 @@ juce::String nested (int depth)
 juce::String rawText (const char* bytes)
 {
     return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
+}
+
+std::string repeated (const char* bytes, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += bytes;
+    return text;
+}
+
+// Every byte of a literal, zeros included, but not its terminating zero.
+template <size_t N>
+std::string allBytes (const char (&bytes)[N])
+{
+    return std::string (bytes, N - 1);
 }
 
 // Text that holds a zero character, with whatever follows it.
@@ -87,10 +103,41 @@ TEST (UntrustedXml, RefusesWhatTheParserCannotReadSafely)
         { "text ending inside a hexadecimal reference with digits", "<a>&#x1F60" },
         { "text that is not UTF-8", rawText ("<a b=\"\xff\"/>") },
         { "a sequence cut short", rawText ("<a><!-- \xf0-->") },
+        // The framework's own check lets these through; its text handling then writes past the end
+        // of a buffer for the overlong forms.
+        { "an overlong \"r\"", rawText ("<a b=\"\xc1\xb2\"/>") },
+        { "64 overlong pairs", rawText ((std::string ("<a b=\"") + repeated ("\xc1\xb2", 64) + "\"/>").c_str()) },
+        { "an overlong zero", rawText ("<a b=\"\xc0\x80\"/>") },
+        { "an overlong four-byte form", rawText ("<a b=\"\xf0\x80\x80\xaf\"/>") },
+        { "a surrogate", rawText ("<a b=\"\xed\xa0\x80\"/>") },
+        { "above U+10FFFF", rawText ("<a b=\"\xf4\x90\x80\x80\"/>") },
     };
     for (const auto& row : rows)
         EXPECT_EQ (kelvra::parseUntrustedXml (row.text), nullptr) << row.name;
 
     EXPECT_TRUE (kelvra::declaresDtdOrEntities ("<!DocType a>"));
     EXPECT_FALSE (kelvra::declaresDtdOrEntities ("<a doctype=\"entity\"/>"));
+}
+
+// Bytes from outside: checked for strict UTF-8 up to the first zero byte, where the text ends as
+// it does for the parser, and never read beyond it.
+TEST (UntrustedXml, BytesAreTextUpToTheirFirstZero)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool parsed;
+    } rows[] = {
+        { "a text without a zero", "<a b=\"\xc3\xa9\"/>", true },
+        { "a text and its closing zero", allBytes ("<a/>\0"), true },
+        { "bytes that are not UTF-8 behind the zero", allBytes ("<a/>\0\xc1\xb2\xff"), true },
+        { "an overlong form before the zero", allBytes ("<a b=\"\xc1\xb2\"/>\0"), false },
+        { "a sequence the zero cuts short", allBytes ("<a/>\xc3\0\xa9"), false },
+        { "a zero first", allBytes ("\0<a/>"), false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (kelvra::parseUntrustedXml (row.bytes.data(), row.bytes.size()) != nullptr, row.parsed) << row.name;
+
+    EXPECT_EQ (kelvra::parseUntrustedXml (nullptr, 0), nullptr);
 }

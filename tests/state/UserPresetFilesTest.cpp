@@ -8,6 +8,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace
 {
 namespace presets = kelvra::presets;
@@ -39,6 +47,36 @@ juce::StringArray namesOf (const juce::Array<juce::File>& files)
     for (const auto& f : files)
         names.add (f.getFileName());
     return names;
+}
+
+// Every file in the folder, hidden ones too.
+juce::StringArray allFileNames (const juce::File& folder)
+{
+    auto names = namesOf (folder.findChildFiles (juce::File::findFiles, false));
+    names.sort (false);
+    return names;
+}
+
+// Writes the preset in a child process that the system kills at its first byte, as a crash would
+// cut a save short: whatever the save made before writing stays in the folder.
+void writeCutShortByACrash (const juce::File& file, const kelvra::PresetData& preset)
+{
+    const auto child = fork();
+    if (child == 0)
+    {
+        struct rlimit none
+        {
+        };
+        setrlimit (RLIMIT_CORE, &none);
+        setrlimit (RLIMIT_FSIZE, &none);
+        std::signal (SIGXFSZ, SIG_DFL);
+        presets::writePresetFile (file, preset);
+        _exit (0);
+    }
+    ASSERT_GT (child, 0);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << "the save was meant to be cut short";
 }
 
 class UserPresetFilesTest : public ::testing::Test
@@ -165,6 +203,89 @@ TEST_F (UserPresetFilesTest, ListingIsNaturalOrderIgnoringCaseAndOnlyPresetFiles
 
     EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())),
                "apple.ostrel|Banana.ostrel|Pad 2.ostrel|pad 3.ostrel|Pad 10.ostrel");
+}
+
+TEST_F (UserPresetFilesTest, ASaveCutShortLeavesNoPresetBehindAndItsLeftoverGoesOnceStale)
+{
+    juce::String savedAs;
+    ASSERT_EQ (presets::saveUserPresetFile (presetNamed ("Pad", 1.0), false, savedAs), presets::saveResult::written);
+    ASSERT_EQ (presets::saveUserPresetFile (presetNamed ("Pad", 2.0), true, savedAs), presets::saveResult::written);
+    EXPECT_EQ (joined (allFileNames (folder())), "Pad.ostrel") << "a save leaves nothing but the preset behind";
+
+    ASSERT_NO_FATAL_FAILURE (writeCutShortByACrash (presets::userPresetFile ("Pad"), presetNamed ("Pad", 3.0)));
+    const auto leftovers = folder().findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (leftovers.size(), 2) << joined (namesOf (leftovers));
+
+    EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())), "Pad.ostrel");
+    EXPECT_EQ (static_cast<double> (presets::readPresetFile (presets::userPresetFile ("Pad"))->values["drive"]), 2.0);
+    EXPECT_EQ (allFileNames (folder()).size(), 2) << "a fresh leftover may be another instance's save under way";
+
+    for (const auto& file : leftovers)
+        file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (1));
+    EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())), "Pad.ostrel");
+    EXPECT_EQ (joined (allFileNames (folder())), "Pad.ostrel") << "the stale leftover is removed on listing";
+}
+
+TEST_F (UserPresetFilesTest, ListingRemovesOnlyStaleTemporaryFilesOfOurOwn)
+{
+    placeFile ("Pad");
+    const auto dayAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+    const auto place = [&] (const char* name, juce::Time modified)
+    {
+        const auto file = folder().getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText ("<OSTRELPRESET drive=\"5.0\"/>")) << name;
+        file.setLastModificationTime (modified);
+        return file;
+    };
+    const auto stale = place (".Pad.ostrel-tmp-0123abcd", dayAgo);
+    const auto underWay = place (".Lead.ostrel-tmp-89abcdef", juce::Time::getCurrentTime());
+    const juce::File others[] = {
+        place (".Pad.ostrel-tmp-0123abc", dayAgo),      place (".Pad.ostrel-tmp-0123abcg", dayAgo),
+        place (".Pad.ostrel-tmp-0123abcd.bak", dayAgo), place ("Pad.ostrel-tmp-0123abcd", dayAgo),
+        place (".Pad.ostrel-tmp-0123ABCD", dayAgo),     place (".Pad.txt-tmp-0123abcd", dayAgo),
+        place (".ostrel-tmp-0123abcd", dayAgo),
+    };
+    // Earlier versions wrote "<name>_temp<hex>.ostrel"; a user preset may well be called that.
+    placeFile ("Bass_temp1234").setLastModificationTime (dayAgo);
+
+    EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())), "Bass_temp1234.ostrel|Pad.ostrel");
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (underWay.existsAsFile());
+    for (const auto& file : others)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+}
+
+// Names are bytes to the file system, and a preset pack may bring any. The framework's listing
+// makes text of every name it matches without checking it, and for overlong forms or stray
+// continuation bytes writes past the end of that text's buffer.
+TEST_F (UserPresetFilesTest, FileNamesThatAreNotUtf8AreNotListed)
+{
+    placeFile ("Pad");
+    std::string overlong;
+    for (int i = 0; i < 64; ++i)
+        overlong += "\xC1\xB2";
+
+    // Made and removed by the system's own calls: the framework could not even remove them, as its
+    // removal of a folder lists it first.
+    struct BadlyNamedFiles
+    {
+        std::vector<std::string> paths;
+        ~BadlyNamedFiles()
+        {
+            for (const auto& path : paths)
+                unlink (path.c_str());
+        }
+    } files;
+    for (const auto& name : { overlong + ".ostrel", std::string ("\x80\x80\x80\x80.ostrel"),
+                              std::string ("Caf\xE9.ostrel"), std::string ("\xED\xA0\x80.ostrel") })
+    {
+        files.paths.push_back (folder().getFullPathName().toStdString() + "/" + name);
+        const auto fd = open (files.paths.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0);
+        close (fd);
+    }
+
+    EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())), "Pad.ostrel");
 }
 
 TEST_F (UserPresetFilesTest, SavingGivesItsResultCode)

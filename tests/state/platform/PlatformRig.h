@@ -63,6 +63,39 @@ inline std::string describe (const kelvra::Platform::Identity& identity)
     return identity.name.toStdString() + "/" + bankName (identity.bank) + "/" + (identity.slot == 0 ? "A" : "B");
 }
 
+// The host's state calls.
+inline juce::MemoryBlock saveState (OstrelProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+inline void restoreState (OstrelProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// Whether a run of blocks of a steady tone comes out finite.
+inline bool playsFiniteAudio (OstrelProcessor& processor, int blocks = 8)
+{
+    constexpr int kBlockSize = 512;
+    juce::AudioBuffer<float> audio (2, kBlockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlockSize; ++i)
+                audio.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + b * kBlockSize)));
+        processor.processBlock (audio, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlockSize; ++i)
+                if (!std::isfinite (audio.getSample (c, i)))
+                    return false;
+    }
+    return true;
+}
+
 // A processor as a host would run it. Blocks are only processed when a test asks, so until then
 // audio counts as stopped and every job runs at once.
 class ProcessorRig

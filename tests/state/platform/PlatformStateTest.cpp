@@ -26,7 +26,10 @@ using Bank = kelvra::Platform::Bank;
 using ostrel::test::describe;
 using ostrel::test::differences;
 using ostrel::test::parameterValues;
+using ostrel::test::playsFiniteAudio;
 using ostrel::test::ProcessorRig;
+using ostrel::test::restoreState;
+using ostrel::test::saveState;
 using ostrel::test::stateBlock;
 using ostrel::test::stateText;
 
@@ -92,34 +95,10 @@ ValueTexts defaultsWith (const ValueTexts& replacements)
     return values;
 }
 
-// A block around bytes that need not be text at all.
-juce::MemoryBlock rawBlock (const char* bytes, size_t size)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) ostrel::test::kStateMagic);
-    out.writeInt ((int) size);
-    out.write (bytes, size);
-    out.writeByte (0);
-    return block;
-}
-
-juce::MemoryBlock save (OstrelProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restore (OstrelProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 // The value text the block writes for a parameter, "" when it writes none.
 juce::String savedValueText (OstrelProcessor& processor, const juce::String& id)
 {
-    const auto xml = juce::parseXML (stateText (save (processor)));
+    const auto xml = juce::parseXML (stateText (saveState (processor)));
     if (xml == nullptr)
         return "(no XML)";
     for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
@@ -131,25 +110,6 @@ juce::String savedValueText (OstrelProcessor& processor, const juce::String& id)
 float realValue (OstrelProcessor& processor, const char* id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
-}
-
-// Whether a run of blocks of a steady tone comes out finite.
-bool playsFiniteAudio (OstrelProcessor& processor, int blocks = 8)
-{
-    juce::AudioBuffer<float> audio (2, Constants::blockSize);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < blocks; ++b)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < Constants::blockSize; ++i)
-                audio.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + b * Constants::blockSize)));
-        processor.processBlock (audio, midi);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < Constants::blockSize; ++i)
-                if (!std::isfinite (audio.getSample (c, i)))
-                    return false;
-    }
-    return true;
 }
 
 // Counts the change messages the editor would get.
@@ -177,7 +137,7 @@ TEST_F (PlatformStateTest, AFreshInstanceWritesTheBlockByteForByte)
         blockText ("presetName=\"Init\" presetBank=\"factory\"", paramElements (defaultTexts()) + "<MIDI/>");
     const auto expected = stateBlock (text);
 
-    const auto block = save (processor);
+    const auto block = saveState (processor);
     EXPECT_EQ (stateText (block), text) << "the text";
     ASSERT_EQ (block.getSize(), expected.getSize()) << "header, text and one zero byte";
     EXPECT_EQ (std::memcmp (block.getData(), "VC2!", 4), 0) << "magic";
@@ -225,20 +185,20 @@ TEST_F (PlatformStateTest, RestoringAndSavingUntouchedGivesTheSameBytes)
     {
         const auto block = stateBlock (row.text);
         ProcessorRig fresh;
-        restore (fresh.processor, block);
+        restoreState (fresh.processor, block);
         ASSERT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
-        EXPECT_EQ (stateText (save (fresh.processor)), row.text) << row.name;
-        EXPECT_TRUE (save (fresh.processor) == block) << row.name << ": the bytes";
+        EXPECT_EQ (stateText (saveState (fresh.processor)), row.text) << row.name;
+        EXPECT_TRUE (saveState (fresh.processor) == block) << row.name << ": the bytes";
 
         // Into an instance that held something else, and once more from its own save.
         ProcessorRig used;
         ASSERT_TRUE (used.platform.loadFactoryByName ("Vocal Silk"));
         used.set ("drive", 0.9f);
         used.platform.midiLearn.restore (juce::ValueTree::fromXml ("<MIDI><CC cc=\"9\" param=\"air\"/></MIDI>"));
-        restore (used.processor, block);
-        EXPECT_EQ (stateText (save (used.processor)), row.text) << row.name << ": over another state";
-        restore (fresh.processor, save (fresh.processor));
-        EXPECT_EQ (stateText (save (fresh.processor)), row.text) << row.name << ": restored from its own save";
+        restoreState (used.processor, block);
+        EXPECT_EQ (stateText (saveState (used.processor)), row.text) << row.name << ": over another state";
+        restoreState (fresh.processor, saveState (fresh.processor));
+        EXPECT_EQ (stateText (saveState (fresh.processor)), row.text) << row.name << ": restored from its own save";
     }
 }
 
@@ -250,13 +210,13 @@ TEST_F (PlatformStateTest, UnknownParametersAreKeptBehindTheKnownOnesAndMovedVal
     const auto children = paramElements (ValueTexts (values.begin(), values.begin() + 5)) +
                           "<PARAM id=\"tilt\" value=\"x y\"/><OTHER id=\"kept in the tree only\"/>" +
                           paramElements (ValueTexts (values.begin() + 5, values.end())) + "<MIDI/>";
-    restore (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", children)));
+    restoreState (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", children)));
     ASSERT_TRUE (processor.lastStateAccepted());
 
     const auto expected =
         blockText ("presetName=\"Init\" presetBank=\"factory\"",
                    paramElements (defaultsWith ({ { "drive", "6" } })) + "<PARAM id=\"tilt\" value=\"x y\"/><MIDI/>");
-    EXPECT_EQ (stateText (save (processor)), expected);
+    EXPECT_EQ (stateText (saveState (processor)), expected);
 
     // A moved parameter is written as its value; the others keep their texts.
     rig.set ("drive", 0.25f);
@@ -304,8 +264,8 @@ TEST_F (PlatformStateTest, ValuesAreCleanedBeforeTheyReachTheParameters)
 
         ProcessorRig fresh;
         fresh.set ("drive", 0.7f);
-        restore (fresh.processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"",
-                                                         row.element + paramElements (others) + "<MIDI/>")));
+        restoreState (fresh.processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"",
+                                                              row.element + paramElements (others) + "<MIDI/>")));
         ASSERT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
         EXPECT_FLOAT_EQ (realValue (fresh.processor, row.id), row.value) << row.name;
         EXPECT_EQ (savedValueText (fresh.processor, row.id), juce::String (row.written)) << row.name;
@@ -350,7 +310,7 @@ TEST_F (PlatformStateTest, TheIdentityComesBackInSlotAWithItsHostProgram)
         ProcessorRig fresh;
         fresh.platform.selectSlot (1);
         ASSERT_EQ (fresh.platform.activeSlot(), 1) << row.name;
-        restore (fresh.processor, stateBlock (blockText (row.attributes, "<MIDI/>")));
+        restoreState (fresh.processor, stateBlock (blockText (row.attributes, "<MIDI/>")));
         ASSERT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
         EXPECT_EQ (describe (fresh.platform.identity()), row.identity) << row.name;
         EXPECT_EQ (fresh.processor.getCurrentProgram(), row.program) << row.name;
@@ -379,13 +339,13 @@ TEST_F (PlatformStateTest, TheEditorSizeIsRestoredClampedOrLeftAlone)
     {
         ProcessorRig fresh;
         fresh.platform.setUiSize (1.25f);
-        restore (fresh.processor,
-                 stateBlock (blockText (juce::String ("presetName=\"Init\" presetBank=\"factory\" ") + row.attribute,
-                                        "<MIDI/>")));
+        restoreState (fresh.processor,
+                      stateBlock (blockText (
+                          juce::String ("presetName=\"Init\" presetBank=\"factory\" ") + row.attribute, "<MIDI/>")));
         ASSERT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
         EXPECT_EQ (fresh.platform.uiSize.load(), row.restored) << row.name;
 
-        const auto xml = juce::parseXML (stateText (save (fresh.processor)));
+        const auto xml = juce::parseXML (stateText (saveState (fresh.processor)));
         ASSERT_NE (xml, nullptr) << row.name;
         EXPECT_EQ (xml->getStringAttribute ("uiSize"), juce::String (row.written)) << row.name;
     }
@@ -401,14 +361,14 @@ TEST_F (PlatformStateTest, MidiBindingsComeBackAndAStateWithoutThemClearsThem)
                                     "<CC cc=\"21\" param=\"tilt\"/>"         // no such parameter
                                     "<CC param=\"lowBoost\"/>"               // no controller
                                     "</MIDI>");
-    restore (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", midi)));
+    restoreState (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", midi)));
     ASSERT_TRUE (processor.lastStateAccepted());
     EXPECT_EQ (platform.midiLearn.ccOf ("drive"), 7);
     EXPECT_EQ (platform.midiLearn.ccOf ("output"), 74);
     EXPECT_EQ (platform.midiLearn.ccOf ("air"), -1);
     EXPECT_EQ (platform.midiLearn.ccOf ("lowBoost"), -1);
     EXPECT_TRUE (
-        stateText (save (processor))
+        stateText (saveState (processor))
             .endsWith ("<MIDI><CC cc=\"7\" param=\"drive\"/><CC cc=\"74\" param=\"output\"/></MIDI></OSTREL>"));
 
     // Bound controllers drive their parameters.
@@ -420,7 +380,7 @@ TEST_F (PlatformStateTest, MidiBindingsComeBackAndAStateWithoutThemClearsThem)
     ostrel::test::pumpMessages (Constants::timerTicksMs);
     EXPECT_EQ (realValue (processor, "drive"), 10.0f);
 
-    restore (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", "")));
+    restoreState (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", "")));
     EXPECT_TRUE (platform.midiLearn.mappings().empty()) << "no MIDI element: no bindings";
 }
 
@@ -442,7 +402,7 @@ TEST_F (PlatformStateTest, ARestoreEmptiesTheSlotsTheQueueAndTheHistory)
 
     const auto block = stateBlock (
         blockText ("presetName=\"Restored\" presetBank=\"file\"", paramElements (defaultsWith ({ { "drive", "5" } }))));
-    restore (processor, block);
+    restoreState (processor, block);
     const auto restored = parameterValues (processor);
     EXPECT_EQ (describe (platform.identity()), "Restored/file/A");
     EXPECT_FALSE (platform.canUndo()) << "the history is cleared on the message thread";
@@ -477,9 +437,9 @@ TEST_F (PlatformStateTest, ARestoreWhileAFadeWaitsDropsTheQueuedChangeAndFadesBa
     ASSERT_EQ (fade.acknowledged.load(), token);
     ASSERT_EQ (fade.gain, 0.0f);
 
-    restore (processor, stateBlock (blockText ("presetName=\"Restored\" presetBank=\"file\"",
-                                               paramElements (defaultsWith ({ { "drive", "5" } }))) +
-                                    "<MIDI/>"));
+    restoreState (processor, stateBlock (blockText ("presetName=\"Restored\" presetBank=\"file\"",
+                                                    paramElements (defaultsWith ({ { "drive", "5" } }))) +
+                                         "<MIDI/>"));
     const auto restored = parameterValues (processor);
     EXPECT_EQ (fade.applied.load(), token) << "the wait ended with the restore";
     EXPECT_EQ (realValue (processor, "drive"), 5.0f);
@@ -527,11 +487,11 @@ TEST_F (PlatformStateTest, AcceptsWhatTheFrameworkFormAllows)
     for (const auto& row : rows)
     {
         ProcessorRig fresh;
-        restore (fresh.processor, row.block);
+        restoreState (fresh.processor, row.block);
         EXPECT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
         EXPECT_EQ (describe (fresh.platform.identity()), "Hot Tube/factory/A") << row.name;
         EXPECT_EQ (realValue (fresh.processor, "drive"), 8.0f) << row.name;
-        EXPECT_EQ (stateText (save (fresh.processor)), text) << row.name;
+        EXPECT_EQ (stateText (saveState (fresh.processor)), text) << row.name;
     }
 }
 
@@ -560,10 +520,10 @@ TEST_F (PlatformStateTest, OddContentIsReadSafely)
     for (const auto& row : rows)
     {
         ProcessorRig fresh;
-        restore (fresh.processor, stateBlock (row.text));
+        restoreState (fresh.processor, stateBlock (row.text));
         EXPECT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
         EXPECT_EQ (realValue (fresh.processor, "drive"), 6.0f) << row.name;
-        EXPECT_EQ (stateText (save (fresh.processor)), row.saved) << row.name;
+        EXPECT_EQ (stateText (saveState (fresh.processor)), row.saved) << row.name;
     }
 }
 
@@ -646,7 +606,7 @@ TEST_F (PlatformStateTest, MalformedBlocksChangeNothingButThePendingProgram)
         { "a processing instruction before text", stateBlock ("<OSTREL><?p?>text</OSTREL>") },
         { "an entity that is markup", stateBlock ("<OSTREL>&<a>;</OSTREL>") },
         { "text ending in a character reference", stateBlock ("<OSTREL presetName=\"&#x4") },
-        { "text that is not UTF-8", rawBlock (invalidUtf8, sizeof (invalidUtf8) - 1) },
+        { "text that is not UTF-8", ostrel::test::rawStateBlock (invalidUtf8, sizeof (invalidUtf8) - 1) },
         { "1 MB of random bytes", randomBytes (Constants::megabyte, false) },
         { "the magic, then 1 MB of random bytes", randomBytes (Constants::megabyte, true) },
     };
@@ -654,24 +614,24 @@ TEST_F (PlatformStateTest, MalformedBlocksChangeNothingButThePendingProgram)
     {
         ProcessorRig fresh;
         // Something of everything the block holds, and an undo history.
-        restore (fresh.processor, stateBlock (blockText ("presetName=\"Pad 2\" presetBank=\"user\" uiSize=\"1.5\"",
-                                                         paramElements (defaultsWith ({ { "drive", "6" } })) +
-                                                             "<PARAM id=\"tilt\" value=\"1\"/>"
-                                                             "<MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>")));
+        restoreState (fresh.processor, stateBlock (blockText ("presetName=\"Pad 2\" presetBank=\"user\" uiSize=\"1.5\"",
+                                                              paramElements (defaultsWith ({ { "drive", "6" } })) +
+                                                                  "<PARAM id=\"tilt\" value=\"1\"/>"
+                                                                  "<MIDI><CC cc=\"7\" param=\"drive\"/></MIDI>")));
         ASSERT_TRUE (fresh.processor.lastStateAccepted()) << row.name;
         fresh.set ("air", 0.4f);
-        const auto before = save (fresh.processor);
+        const auto before = saveState (fresh.processor);
         const auto history = ostrel::test::undoNames (fresh.processor.undoManager);
 
         std::thread host ([&] { fresh.processor.setCurrentProgram (5); });
         host.join();
-        restore (fresh.processor, row.block);
+        restoreState (fresh.processor, row.block);
         EXPECT_FALSE (fresh.processor.lastStateAccepted()) << row.name;
-        EXPECT_EQ (stateText (save (fresh.processor)), stateText (before)) << row.name;
+        EXPECT_EQ (stateText (saveState (fresh.processor)), stateText (before)) << row.name;
 
         ostrel::test::pumpMessages (Constants::timerTicksMs);
         EXPECT_EQ (describe (fresh.platform.identity()), "Pad 2/user/A") << row.name << ": the program was dropped";
-        EXPECT_TRUE (save (fresh.processor) == before) << row.name;
+        EXPECT_TRUE (saveState (fresh.processor) == before) << row.name;
         EXPECT_EQ (ostrel::test::undoNames (fresh.processor.undoManager), history) << row.name;
         EXPECT_TRUE (playsFiniteAudio (fresh.processor)) << row.name;
     }
@@ -719,8 +679,8 @@ TEST_F (PlatformStateTest, RestoresFromAHostThreadWhileAudioPlays)
         {
             for (int i = 0; i < 40; ++i)
             {
-                restore (playing.processor, blocks[(size_t) (i % 2)]);
-                (void) save (playing.processor);
+                restoreState (playing.processor, blocks[(size_t) (i % 2)]);
+                (void) saveState (playing.processor);
                 std::this_thread::sleep_for (std::chrono::milliseconds (3));
             }
         });
@@ -729,7 +689,7 @@ TEST_F (PlatformStateTest, RestoresFromAHostThreadWhileAudioPlays)
     audio.join();
     EXPECT_TRUE (finite.load());
 
-    restore (playing.processor, blocks[0]);
+    restoreState (playing.processor, blocks[0]);
     EXPECT_EQ (describe (playing.platform.identity()), "Hot Tube/factory/A");
     EXPECT_EQ (realValue (playing.processor, "drive"), 9.0f);
 }

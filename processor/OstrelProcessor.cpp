@@ -24,8 +24,10 @@ OstrelProcessor::OstrelProcessor()
     , platform (*this, apvts, undoManager)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
+    bypassIndex = (size_t) indexOf ("bypass");
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
+    rememberFiniteValues();
 
     latencyTimer.startTimer (kLatencyTimerMs);
 }
@@ -40,9 +42,27 @@ int OstrelProcessor::indexOf (const char* id) const noexcept
     return 0;
 }
 
+float OstrelProcessor::currentValue (size_t index) const noexcept
+{
+    if (bypassParameter != nullptr && index == bypassIndex)
+        return static_cast<const juce::AudioProcessorParameter*> (bypassParameter)->getValue();
+    return rawValues[index]->load (std::memory_order_relaxed);
+}
+
+void OstrelProcessor::rememberFiniteValues() noexcept
+{
+    // A non-finite value is no change: the sound keeps the last value that was a number rather
+    // than carrying NaN into smoothing that would never recover from it.
+    for (size_t i = 0; i < finiteValues.size(); ++i)
+        if (const auto value = currentValue (i); std::isfinite (value))
+            finiteValues[i].store (value, std::memory_order_relaxed);
+}
+
 float OstrelProcessor::parameterValue (const char* id) const noexcept
 {
-    return rawValues[(size_t) indexOf (id)]->load (std::memory_order_relaxed);
+    const auto index = (size_t) indexOf (id);
+    const auto value = currentValue (index);
+    return std::isfinite (value) ? value : finiteValues[index].load (std::memory_order_relaxed);
 }
 
 int OstrelProcessor::choiceIndex (const char* id, int count) const noexcept
@@ -89,7 +109,7 @@ OstrelEngine::Settings OstrelProcessor::readSettings() const noexcept
     s.oversampling = kelvra::oversamplingFactors[(size_t) choiceIndex ("os", 3)];
     // The parameter object, not the tree's raw value: a host may drive bypass through the
     // parameter directly.
-    s.bypass = bypassParameter != nullptr && bypassParameter->get();
+    s.bypass = parameterValue ("bypass") >= 0.5f;
     return s;
 }
 
@@ -122,8 +142,16 @@ void OstrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     processInternal (buffer, true);
 }
 
+void OstrelProcessor::reset()
+{
+    engine.reset();
+    inputLevelDb.store (kLevelFloorDb);
+    clipHoldUntilMs.store (0.0);
+}
+
 void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
 {
+    rememberFiniteValues();
     auto settings = readSettings();
     if (forceBypass)
         settings.bypass = true;

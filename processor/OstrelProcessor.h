@@ -21,6 +21,9 @@ public:
     const juce::String getName() const override { return "OSTREL"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    // Clears every filter, delay line and level measure, so that nothing of what played before
+    // sounds after a transport jump; the settings stay.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -48,7 +51,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Safe on any thread: reads only the parameter atomics.
+    // Safe on any thread: reads only the parameter atomics. A parameter holding a value that is
+    // not finite (a host may send NaN) reads as the last finite value the audio thread saw.
     OstrelEngine::Settings readSettings() const noexcept;
     float parameterValue (const char* id) const noexcept;
     void setBoolParameter (const juce::String& id, bool wanted);
@@ -65,7 +69,11 @@ public:
 
 private:
     juce::AudioParameterBool* bypassParameter = nullptr;
+    size_t bypassIndex = 0; // of "bypass" in the parameter order
     std::array<std::atomic<float>*, kelvra::kNumParams> rawValues {};
+    // The last finite value of every parameter, in the same order; written only by the audio
+    // thread, at the start of each block.
+    std::array<std::atomic<float>, kelvra::kNumParams> finiteValues {};
 
 public:
     OstrelEngine engine;
@@ -89,6 +97,10 @@ private:
                            const std::array<const char*, kelvra::kNumBandParams>&) const noexcept;
     int choiceIndex (const char* id, int count) const noexcept;
     int indexOf (const char* id) const noexcept;
+    // The parameter's current value as the audio path uses it: the tree's raw value, or for
+    // "bypass" the parameter object's own state.
+    float currentValue (size_t index) const noexcept;
+    void rememberFiniteValues() noexcept;
     // setLatencySamples with the audio thread's copy kept in step.
     void reportLatency (int samples);
 

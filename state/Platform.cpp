@@ -8,6 +8,7 @@
 #include "state/PresetValues.h"
 #include "state/UserPresetFiles.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,10 @@ Platform::Platform (OstrelProcessor& p, juce::AudioProcessorValueTreeState& tree
     , stateType (tree.state.getType())
     , midiLearn (p)
 {
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < juce::jmin (parameters.size(), kNumParams); ++i)
+        finiteValues[(size_t) i].store (parameters.getUnchecked (i)->getValue());
+
     processor.addListener (this);
     undoManager.clearUndoHistory();
     startTimer (kTimerMs);
@@ -93,6 +98,25 @@ void Platform::commitTransaction()
     // last flush, and since it records through the undo manager they land in the open transaction.
     apvts.copyState();
     undoManager.beginNewTransaction();
+}
+
+void Platform::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (index < 0 || index >= kNumParams)
+        return;
+    if (std::isfinite (newValue))
+    {
+        finiteValues[(size_t) index].store (newValue);
+        return;
+    }
+
+    // The framework stores what it is given, or for a choice the first entry: either way the
+    // parameter is no longer what the user or the host last set. Putting it back from here, in
+    // the same call, keeps the window in which the audio thread could read it to nothing for a
+    // host that sets values from the audio thread; the processor holds its last finite values
+    // against the rest.
+    if (auto* parameter = processor.getParameters()[index])
+        parameter->setValueNotifyingHost (finiteValues[(size_t) index].load());
 }
 
 void Platform::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
@@ -459,6 +483,9 @@ void Platform::setCurrentProgram (int index)
 
 void Platform::handleAsyncUpdate()
 {
+    // A restore first: a program change the host asked for after it must land on top of it.
+    if (restoreToFinish.exchange (false))
+        finishRestore();
     loadPendingProgram();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
 #include "state/MidiLearnMap.h"
 #include "state/PresetData.h"
 #include "state/TransitionFade.h"
@@ -152,8 +153,10 @@ public:
     // getState writes back the very value texts of the last restore for parameters that have not
     // moved since, so a host sees an untouched state as unchanged.
     void getState (juce::MemoryBlock& destination) const;
-    // Restores the whole state and resets the slots, the queue and (on the message thread) the
-    // undo history. A block that cannot be used changes nothing but dropping a host program
+    // Restores the whole state and resets the slots, the queue and the undo history. The
+    // parameters, the identity and what getState writes change at once, on the calling thread;
+    // off the message thread, the parameter tree and the undo history follow when the message
+    // thread next turns. A block that cannot be used changes nothing but dropping a host program
     // change that has not run yet.
     void setState (const void* data, int sizeInBytes);
     // setStateInformation returns nothing; a format layer that must report failure asks here.
@@ -204,8 +207,9 @@ public:
     juce::ChangeBroadcaster changes;
 
 private:
-    // juce::AudioProcessorListener: gestures group edits into undo transactions.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    // juce::AudioProcessorListener: gestures group edits into undo transactions. A value that is
+    // not a number (a host's) sends its parameter back to its last finite value; any thread.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
@@ -224,6 +228,9 @@ private:
     void syncTreeFromParameters();
     static bool isWholeStateTransaction (const juce::String& transactionName);
     void loadPendingProgram();
+    // The message thread's half of a host state restore: the parameter tree takes the restored
+    // values, the undo history is cleared and a fade wait ends.
+    void finishRestore();
     void endFadeWait();
     // Every ranged parameter, in the processor's order: those the state block holds.
     std::vector<juce::RangedAudioParameter*> rangedParameters() const;
@@ -281,5 +288,9 @@ private:
     std::atomic<bool> lastBlockBypassed { false };
 
     std::atomic<bool> lastStateWasAccepted { false };
+    // A restore on another thread left its message-thread half to the asynchronous update.
+    std::atomic<bool> restoreToFinish { false };
+    // The last finite normalised value of every parameter, in the processor's order.
+    std::array<std::atomic<float>, kNumParams> finiteValues {};
 };
 } // namespace kelvra

@@ -234,8 +234,8 @@ void Platform::setState (const void* data, int sizeInBytes)
     lastStateWasAccepted.store (false);
 
     // Whatever the block, a program change the host asked for earlier must not land on top of a
-    // restore.
-    cancelPendingUpdate();
+    // restore. The asynchronous update itself stays: it may still owe an earlier restore its
+    // message-thread half, and with nothing pending it loads no program.
     pendingProgram.store (-1);
 
     auto xml = parseBlock (data, sizeInBytes);
@@ -265,28 +265,17 @@ void Platform::setState (const void* data, int sizeInBytes)
     for (const auto& property : { kStateVersionProperty, kPresetNameProperty, kPresetBankProperty, kUiSizeProperty })
         tree.removeProperty (property, nullptr);
 
-    // Cleaning, so that nothing the parameters cannot hold reaches them. The parameter tree binds
-    // each parameter to the last element of its id, whatever the element's type, while
-    // everything here reads the first: later elements of a known id are dropped, so that the
-    // one that was cleaned is the one that is used.
+    // Cleaning, so that nothing the parameters cannot hold reaches them. Everything here reads
+    // the first element of a parameter's id; later ones are never used.
     const auto parameters = rangedParameters();
     std::map<juce::String, juce::RangedAudioParameter*> byId;
     for (auto* parameter : parameters)
         byId.emplace (parameter->paramID, parameter);
 
     std::map<juce::String, juce::ValueTree> firstOfId;
-    std::vector<juce::ValueTree> kept;
     for (const auto& child : tree)
-        if (const auto id = idOf (child); byId.count (id) == 0 || firstOfId.emplace (id, child).second)
-            kept.push_back (child);
-    // Rebuilt rather than removed one by one, which would take as long as the square of a
-    // hostile block's length.
-    if ((int) kept.size() < tree.getNumChildren())
-    {
-        tree.removeAllChildren (nullptr);
-        for (const auto& child : kept)
-            tree.appendChild (child, nullptr);
-    }
+        if (const auto id = idOf (child); byId.count (id) > 0)
+            firstOfId.emplace (id, child);
 
     for (auto& [id, child] : firstOfId)
     {
@@ -310,33 +299,25 @@ void Platform::setState (const void* data, int sizeInBytes)
         lastRestoredState = restored;
     }
 
-    // The parameters take their values before the parameter tree takes the tree. The tree would
-    // set every parameter whose value differs from its element while holding its own lock, and
-    // setting a parameter takes the parameter's lock, which a change gesture holds while it
-    // flushes the tree (committing an undo transaction) under the tree's lock: taken in both
-    // orders, on a host thread and the message thread at once, the two would deadlock. So each
-    // parameter is set here, to its element's value, or to its default when the element has no
-    // value or there is none, as the tree would; and each element is given exactly the value
-    // its parameter then holds, so that the tree finds nothing left to set. The texts as they
-    // came stay in the copy for the next save.
+    // Only the parameters themselves are set here, on whatever thread the host restores from:
+    // setting one takes nothing but that parameter's own lock. The parameter tree's state, its
+    // lock and the undo history are left to the message thread (finishRestore), where a change
+    // gesture holds a parameter's lock while it takes the tree's: a host thread that held the
+    // tree's lock while setting parameters would take the two the other way round and deadlock.
+    // A value the block does not hold goes back to its default, so that a restore never depends
+    // on what was there before.
     for (auto* parameter : parameters)
     {
-        const auto* held = apvts.getRawParameterValue (parameter->paramID);
-        if (held == nullptr)
-            continue;
-
         if (const auto stored = storedValueOf (restored, parameter->paramID))
         {
             if (!holds (*parameter, *stored))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (numberOf (*stored)));
-            firstOfId[parameter->paramID].setProperty (kValueProperty, static_cast<double> (held->load()), nullptr);
         }
-        else if (held->load() != parameter->convertFrom0to1 (parameter->getDefaultValue()))
+        else if (parameter->getValue() != parameter->getDefaultValue())
         {
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
         }
     }
-    apvts.replaceState (tree);
 
     {
         const juce::ScopedLock sl (lock);
@@ -345,16 +326,27 @@ void Platform::setState (const void* data, int sizeInBytes)
     programIndex.store (bank == Bank::factory ? juce::jmax (0, presets::factoryIndexOf (name)) : 0);
     changes.sendChangeMessage();
 
-    // The flush, the undo history and the fade wait belong to the message thread. Elsewhere a
-    // wait ends when the timer next finds the audio silent, with nothing left to run.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        apvts.copyState();
-        undoManager.clearUndoHistory();
-        endFadeWait();
+        finishRestore();
+    }
+    else
+    {
+        restoreToFinish.store (true);
+        triggerAsyncUpdate();
     }
 
     lastStateWasAccepted.store (true);
     processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+void Platform::finishRestore()
+{
+    // The flush brings the tree in line with the restored parameters inside the open transaction,
+    // which the clearing then throws away with the rest of the history: the tree never records
+    // the restore as an edit.
+    apvts.copyState();
+    undoManager.clearUndoHistory();
+    endFadeWait();
 }
 } // namespace kelvra

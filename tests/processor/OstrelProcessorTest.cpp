@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -167,6 +169,88 @@ TEST_F (ProcessorTest, BypassedBlockIsTheLatencyAlignedInput)
     for (int c = 0; c < 2; ++c)
         for (int i = latency; i < 480; ++i)
             ASSERT_NEAR (block.getSample (c, i), input.getSample (c, i - latency), 1e-6f) << c << ":" << i;
+}
+
+// A host's reset (a CLAP reset, the VST3 client's stop of processing) must leave nothing of what
+// played before: silence in gives exact silence out, at once.
+TEST_F (ProcessorTest, ResetClearsEveryTailAndTheMeters)
+{
+    const struct
+    {
+        const char* name;
+        const char* settings[4];
+        float values[4];
+    } rows[] = {
+        { "defaults (TUBE, 2x)", { "drive" }, { 3.0f } },
+        { "IRON 4x, every band up, L/R", { "stage", "os", "lowBoost", "chan" }, { 2.0f, 2.0f, 10.0f, 1.0f } },
+        { "CLEAN 1x, M/S, high boost", { "stage", "os", "highBoost", "chan" }, { 0.0f, 0.0f, 10.0f, 2.0f } },
+    };
+    constexpr int kBlock = 512;
+    for (const auto& row : rows)
+    {
+        OstrelProcessor fresh;
+        for (int i = 0; i < 4 && row.settings[i] != nullptr; ++i)
+        {
+            auto* p = fresh.apvts.getParameter (row.settings[i]);
+            p->setValueNotifyingHost (p->convertTo0to1 (row.values[i]));
+        }
+        fresh.prepareToPlay (48000.0, kBlock);
+        auto loud = noise (2, kBlock, 0.9f);
+        fresh.processBlock (loud, midi);
+        fresh.processBlock (loud, midi);
+        ASSERT_GT (fresh.inputLevelDb.load(), -10.0f) << row.name;
+
+        fresh.reset();
+        EXPECT_EQ (fresh.inputLevelDb.load(), OstrelProcessor::kLevelFloorDb) << row.name;
+        juce::AudioBuffer<float> silence (2, kBlock);
+        silence.clear();
+        fresh.processBlock (silence, midi);
+        EXPECT_EQ (silence.getMagnitude (0, kBlock), 0.0f) << row.name << ": the old tail sounds after the reset";
+    }
+}
+
+// A host may send a value that is not a number (VST3 normalised values arrive unchecked). It must
+// change nothing the audio path does: the last finite value stays in force, and the next finite
+// value takes over as usual. An infinite value never gets that far: the framework's parameters
+// clamp it to their range's end, which is a value like any other.
+TEST_F (ProcessorTest, ANonFiniteParameterValueChangesNothing)
+{
+    processor.prepareToPlay (48000.0, 256);
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* id;
+        float before; // raw
+        float after;  // raw, finite
+    } rows[] = {
+        { "drive", 7.0f, 2.0f }, { "output", -6.0f, 3.0f }, { "lowBoost", 4.0f, 9.0f }, { "stage", 2.0f, 0.0f },
+        { "os", 2.0f, 0.0f },    { "lowFreq", 3.0f, 1.0f }, { "bypass", 1.0f, 0.0f },   { "chan", 2.0f, 1.0f },
+    };
+    for (const auto& row : rows)
+        for (const float bad : { notANumber, infinity, -infinity })
+        {
+            const auto trace = std::string (row.id) + " = " + std::to_string (bad);
+            set (row.id, row.before);
+            auto block = noise (2, 256, 0.5f);
+            run (block);
+
+            processor.apvts.getParameter (row.id)->setValueNotifyingHost (bad);
+            block = noise (2, 256, 0.5f, 2);
+            run (block);
+            if (std::isnan (bad))
+                EXPECT_EQ (processor.parameterValue (row.id), row.before) << trace << ": the value moved";
+            EXPECT_TRUE (std::isfinite (block.getMagnitude (0, 256))) << trace;
+
+            set (row.id, row.after);
+            for (int i = 0; i < 40; ++i)
+            {
+                block = noise (2, 256, 0.5f, 3 + i);
+                run (block);
+            }
+            EXPECT_TRUE (std::isfinite (block.getMagnitude (0, 256))) << trace << ": poisoned for good";
+            EXPECT_EQ (processor.parameterValue (row.id), row.after) << trace;
+        }
 }
 
 TEST_F (ProcessorTest, BoolParameterSwitchSendsOnlyChanges)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -135,4 +136,49 @@ TEST_F (Vst3ModuleTest, OutputIsFiniteAndNeverSubnormal)
                     }
                 }
             }
+}
+
+// VST3 hands the plug-in normalised values unchecked. One that is not a number must change
+// nothing: the tone plays on exactly as it would have, during and after.
+TEST_F (Vst3ModuleTest, AHostValueThatIsNotANumberChangesNothing)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512;
+    constexpr int kBlocks = 40;
+    constexpr const char* kSettings = "drive=8 stage=IRON os=4x output=-6 lowBoost=5 chan=L/R";
+
+    const auto play = [this, kSettings] (const char* nanFor)
+    {
+        reload();
+        EXPECT_TRUE (plugin->prepare (kRate, kBlock, 2));
+        setParameters (kSettings);
+        std::vector<float> output;
+        juce::AudioBuffer<float> audio (2, kBlock);
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            if (nanFor != nullptr && b == kBlocks / 2)
+                plugin->findParameter (nanFor)->setValue (std::numeric_limits<float>::quiet_NaN());
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < kBlock; ++i)
+                    audio.setSample (c, i, 0.3f * std::sin (0.02f * (float) (b * kBlock + i) * (float) (c + 1)));
+            plugin->process (audio);
+            output.insert (output.end(), audio.getReadPointer (0), audio.getReadPointer (0) + kBlock);
+            output.insert (output.end(), audio.getReadPointer (1), audio.getReadPointer (1) + kBlock);
+        }
+        return output;
+    };
+
+    const auto reference = play (nullptr);
+    for (const char* id : { "drive", "output", "lowBoost", "stage", "os", "chan", "bypass", "autogain" })
+    {
+        const auto output = play (id);
+        ASSERT_EQ (output.size(), reference.size());
+        size_t firstDifference = output.size();
+        for (size_t i = 0; i < output.size() && firstDifference == output.size(); ++i)
+            if (!(output[i] == reference[i]))
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, output.size())
+            << id << ": sample " << firstDifference << " is " << output[firstDifference] << " instead of "
+            << reference[firstDifference];
+    }
 }

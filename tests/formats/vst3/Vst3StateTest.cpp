@@ -33,8 +33,6 @@ constexpr int programQueueMs = 150;
 constexpr int idleMsPerBlock = 4;
 constexpr double secondsAfterRestore = 1.0;
 constexpr double tailSeconds = 0.2;
-// 40 ms of held silence at 48 kHz.
-constexpr int heldSilenceSamples = 1920;
 constexpr const char* programName = "Vocals - Vocal Radio Sheen";
 constexpr const char* trailerMarker = "JUCEPrivateData";
 } // namespace Constants
@@ -175,7 +173,7 @@ TEST_F (Vst3ModuleTest, OurBlockTravelsWithTheClientsTrailerAndComesBackWhole)
     EXPECT_EQ (plugin->findParameter ("drive")->getValue(), 0.7f);
 }
 
-TEST_F (Vst3ModuleTest, AStateRestoredWhileAProgramChangeWaitsDropsItAndFadesBackIn)
+TEST_F (Vst3ModuleTest, AStateRestoredWhileAProgramChangeWaitsDropsIt)
 {
     auto& instance = plugin->instance();
     const int program = programIndex (instance, Constants::programName);
@@ -197,12 +195,11 @@ TEST_F (Vst3ModuleTest, AStateRestoredWhileAProgramChangeWaitsDropsItAndFadesBac
     plugin->idle (Constants::programQueueMs);
     instance.setStateInformation (restored.getData(), (int) restored.getSize());
 
-    const auto restoreAt = output.size();
     player.play (Constants::block, (int) (Constants::secondsAfterRestore * Constants::rate / Constants::block), output);
     plugin->idle (100);
 
-    EXPECT_GE (longestSilence (output, restoreAt, output.size()), Constants::heldSilenceSamples)
-        << "the audio faded out for the waiting change and held";
+    // Whether the fade-out had begun by the time the plug-in's message thread took up the restore
+    // and ended the wait is up to the two threads; either way the output opens again in full.
     EXPECT_EQ (instance.getCurrentProgram(), 0) << "the program change was dropped";
     EXPECT_NEAR (plugin->findParameter ("drive")->getValue(), 0.7f, 1.0e-6f);
     EXPECT_NEAR (plugin->findParameter ("stage")->getValue(), plugin->findParameter ("stage")->getDefaultValue(),
@@ -225,4 +222,44 @@ TEST_F (Vst3ModuleTest, AStateRestoredWhileAProgramChangeWaitsDropsItAndFadesBac
     ASSERT_GT (expectedPeak, 0.0f);
     EXPECT_NEAR (playedPeak / expectedPeak, 1.0f, 0.01f) << "played " << playedPeak << ", expected " << expectedPeak;
     EXPECT_EQ (longestSilence (output, output.size() - tail, output.size()), 0);
+}
+
+// The client restores on the host's thread, not on the plug-in's message thread: the restore must
+// be complete there and then for the host's next save and for the very next block, however the
+// plug-in's message thread catches up afterwards.
+TEST_F (Vst3ModuleTest, ARestoreOnTheHostsThreadHoldsForTheNextSaveAndTheNextBlock)
+{
+    constexpr int kRounds = 20;
+    auto& instance = plugin->instance();
+    ASSERT_TRUE (plugin->prepare (Constants::rate, Constants::block, 2));
+
+    // Delta listen of a transparent path plays exact silence from its first block; the defaults
+    // play the tone coloured.
+    const auto defaults = componentState (instance);
+    setParameters ("delta=On stage=CLEAN os=1x");
+    const auto silent = componentState (instance);
+    setComponentState (instance, defaults);
+
+    std::vector<float> output;
+    TonePlayer player (*plugin);
+    player.play (Constants::block, 8, output);
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const bool toSilent = round % 2 == 0;
+        const auto& block = toSilent ? silent : defaults;
+        setComponentState (instance, block);
+        EXPECT_TRUE (componentState (instance) == block) << "round " << round << ": the save right after";
+
+        output.clear();
+        player.play (Constants::block, 1, output);
+        const auto loudest = peak (output, 0, output.size());
+        if (toSilent)
+            EXPECT_EQ (loudest, 0.0f) << "round " << round << ": the next block plays the restored delta";
+        else
+            EXPECT_GT (loudest, 0.1f) << "round " << round << ": the next block plays the restored defaults";
+    }
+
+    plugin->idle (100);
+    EXPECT_TRUE (componentState (instance) == defaults);
 }

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kelvra
 {
@@ -163,7 +164,10 @@ std::function<juce::String (float, int)> text (juce::String (*formatter) (float)
 
 float number (const juce::String& text)
 {
-    return static_cast<float> (text.getDoubleValue());
+    // Clamped while still a double: one beyond the float range has no float to convert to.
+    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+    const auto value = text.getDoubleValue();
+    return static_cast<float> (std::isnan (value) ? value : juce::jlimit (-largest, largest, value));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -100,6 +100,17 @@ void MidiLearnMap::processMidi (const juce::MidiBuffer& midi) noexcept
 
 int MidiLearnMap::applyPending()
 {
+    struct ApplyingMark
+    {
+        explicit ApplyingMark (std::atomic<std::thread::id>& t)
+            : thread (t)
+        {
+            thread.store (std::this_thread::get_id());
+        }
+        ~ApplyingMark() { thread.store (std::thread::id {}); }
+        std::atomic<std::thread::id>& thread;
+    } const mark (applyingThread);
+
     const auto& parameters = processor.getParameters();
     int count = 0;
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class OstrelProcessor;
@@ -52,6 +53,9 @@ public:
     // from MIDI collect in the open one). Also sends the change message owed for bindings that
     // the audio thread made.
     int applyPending();
+    // True on the thread running applyPending, for as long as it runs: the parameters' listeners
+    // learn whether the change they hear comes from a controller. Any thread.
+    bool isApplyingOnThisThread() const noexcept { return applyingThread.load() == std::this_thread::get_id(); }
 
     // Message thread. An unknown id is ignored. Arming another parameter replaces the waiting one.
     void startLearning (const juce::String& paramId);
@@ -96,5 +100,7 @@ private:
     std::atomic<std::int32_t> learningIndex { -1 };
     // The audio thread made a binding and cannot send the change message itself.
     std::atomic<bool> changed { false };
+    // The thread inside applyPending; none outside it.
+    std::atomic<std::thread::id> applyingThread {};
 };
 } // namespace kelvra

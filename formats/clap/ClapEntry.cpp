@@ -1,5 +1,6 @@
 // The module's entry point: one factory offering one plug-in, the processor in our CLAP wrapper.
 
+#include "formats/clap/CallGuard.h"
 #include "formats/clap/ClapWrapper.h"
 #include "processor/OstrelProcessor.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 // createPluginFilter, the processor's factory function, is declared by the framework's
 // audio-processors header and defined with the processor.
@@ -44,13 +46,18 @@ const clap_plugin_t* createPlugin (const clap_plugin_factory_t*, const clap_host
         return nullptr;
     }
 
+    // Hosts may create on several threads at once; the framework's set-up is not made for that.
+    const std::lock_guard<std::mutex> lock (ostrel::clap::ClapWrapper::lifetimeLock());
+
     // The framework must be up while the processor is built; the wrapper then keeps it up for
     // as long as it lives.
     const juce::ScopedJuceInitialiser_GUI frameworkForThisCall;
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    auto* wrapper = new ostrel::clap::ClapWrapper (host, &descriptor, std::move (processor),
-                                                   [] (juce::AudioProcessor& p)
-                                                   { return static_cast<OstrelProcessor&> (p).lastStateAccepted(); });
+    auto* wrapper = new ostrel::clap::ClapWrapper (
+        host, &descriptor, std::move (processor),
+        [] (juce::AudioProcessor& p) { return static_cast<OstrelProcessor&> (p).lastStateAccepted(); },
+        [] (juce::AudioProcessor& p)
+        { return static_cast<OstrelProcessor&> (p).platform.midiLearn.isApplyingOnThisThread(); });
     return wrapper->clapPlugin();
 }
 
@@ -58,7 +65,8 @@ const clap_plugin_factory_t factory {
     [] (const clap_plugin_factory_t*) -> std::uint32_t { return 1; },
     [] (const clap_plugin_factory_t*, std::uint32_t index) -> const clap_plugin_descriptor_t*
     { return index == 0 ? &descriptor : nullptr; },
-    createPlugin,
+    [] (const clap_plugin_factory_t* f, const clap_host_t* host, const char* pluginId)
+    { return ostrel::clap::guarded<const clap_plugin_t*> (nullptr, [&] { return createPlugin (f, host, pluginId); }); },
 };
 } // namespace
 
@@ -66,6 +74,13 @@ extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT,
     [] (const char*) { return true; },
     [] {},
-    [] (const char* factoryId) -> const void*
-    { return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr; },
+    [] (const char* factoryId)
+    {
+        return ostrel::clap::guarded<const void*> (
+            nullptr,
+            [factoryId]() -> const void* {
+                return factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory
+                                                                                                    : nullptr;
+            });
+    },
 };

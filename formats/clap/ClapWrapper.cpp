@@ -1,9 +1,14 @@
 #include "formats/clap/ClapWrapper.h"
 
+#include "formats/clap/CallGuard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace ostrel::clap
 {
@@ -57,7 +62,7 @@ void copyName (const juce::String& text, char* destination, std::size_t size)
     text.copyToUTF8 (destination, size);
 }
 
-bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, void* cookie) noexcept
+bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, void* cookie)
 {
     if (change.kind == ParameterEvent::Kind::value)
     {
@@ -66,6 +71,7 @@ bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, 
         event.header.time = 0;
         event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
         event.header.type = CLAP_EVENT_PARAM_VALUE;
+        event.header.flags = change.flags;
         event.param_id = change.index;
         event.cookie = cookie;
         event.note_id = -1;
@@ -82,6 +88,7 @@ bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, 
     event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
     event.header.type = change.kind == ParameterEvent::Kind::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
                                                                           : CLAP_EVENT_PARAM_GESTURE_END;
+    event.header.flags = change.flags;
     event.param_id = change.index;
     return out->try_push (out, &event.header);
 }
@@ -100,32 +107,104 @@ public:
 private:
     std::atomic<std::thread::id>& mark;
 };
+
+// A host's plain value within the parameter's range, clamped while still a double: a value
+// beyond the range of float has no float to become.
+float plainWithinRange (const juce::RangedAudioParameter& p, double value) noexcept
+{
+    const auto& range = p.getNormalisableRange();
+    return (float) std::clamp (value, (double) range.start, (double) range.end);
+}
+
+// Whether a text that the parameter reads as its fallback value (what its reading gives for a
+// text it cannot read: 0 where no number leads, the first choice for an unknown label) really
+// names that value: as the parameter's own text for it, or as a number that lands on it.
+bool namesFallbackValue (const juce::RangedAudioParameter& p, const juce::String& text, float normalised)
+{
+    constexpr int kLongestText = 1024;
+    if (text.equalsIgnoreCase (p.getText (normalised, kLongestText).trim()))
+        return true;
+
+    auto start = text.getCharPointer();
+    if (*start == '+' || *start == '-')
+        ++start;
+    if (*start == '.')
+        ++start;
+    if (!start.isDigit())
+        return false;
+    return p.convertTo0to1 (plainWithinRange (p, text.getDoubleValue())) == normalised;
+}
+
+// A main-thread call that reaches the framework or the processor, run where the framework's
+// messages run (see hostMessageLoop::runOnMessageThread); its result comes back with it.
+template <typename Call>
+auto onMessageThread (Call&& call)
+{
+    using Result = decltype (call());
+    if constexpr (std::is_void_v<Result>)
+    {
+        hostMessageLoop::runOnMessageThread (call);
+    }
+    else
+    {
+        std::optional<Result> result;
+        hostMessageLoop::runOnMessageThread ([&] { result.emplace (call()); });
+        return std::move (*result);
+    }
+}
+
+// An entry point that is such a call.
+template <typename Result, typename Call>
+Result onMessageThreadGuarded (Result failed, Call&& call) noexcept
+{
+    return guarded (failed, [&] { return onMessageThread (call); });
+}
 } // namespace
 
 ClapWrapper::ClapWrapper (const clap_host_t* hostToUse, const clap_plugin_descriptor_t* descriptor,
-                          std::unique_ptr<juce::AudioProcessor> processorToWrap, StateCheck stateCheck)
+                          std::unique_ptr<juce::AudioProcessor> processorToWrap, StateCheck stateCheck,
+                          ControllerCheck changeFromController)
     : host (hostToUse)
     , processor (std::move (processorToWrap))
     , stateAccepted (std::move (stateCheck))
+    , fromController (std::move (changeFromController))
 {
     plugin.desc = descriptor;
     plugin.plugin_data = this;
-    plugin.init = [] (const clap_plugin_t* p) { return from (p).init(); };
-    plugin.destroy = [] (const clap_plugin_t* p) { delete &from (p); };
+    plugin.init = [] (const clap_plugin_t* p) { return guarded (false, [p] { return from (p).init(); }); };
+    plugin.destroy = [] (const clap_plugin_t* p)
+    {
+        guarded (
+            [p]
+            {
+                const std::lock_guard<std::mutex> lock (lifetimeLock());
+                delete &from (p);
+            });
+    };
     plugin.activate = [] (const clap_plugin_t* p, double rate, std::uint32_t, std::uint32_t maxFrames)
-    { return from (p).activate (rate, maxFrames); };
-    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
+    { return guarded (false, [&] { return from (p).activate (rate, maxFrames); }); };
+    plugin.deactivate = [] (const clap_plugin_t* p) { guarded ([p] { from (p).deactivate(); }); };
     plugin.start_processing = [] (const clap_plugin_t* p)
     {
-        from (p).processing = true;
-        return true;
+        return guarded (false,
+                        [p]
+                        {
+                            from (p).processing = true;
+                            return true;
+                        });
     };
-    plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).processing = false; };
-    plugin.reset = [] (const clap_plugin_t* p) { from (p).processor->reset(); };
+    plugin.stop_processing = [] (const clap_plugin_t* p) { guarded ([p] { from (p).stopProcessing(); }); };
+    plugin.reset = [] (const clap_plugin_t* p) { guarded ([p] { from (p).processor->reset(); }); };
     plugin.process = [] (const clap_plugin_t* p, const clap_process_t* block)
-    { return block != nullptr ? from (p).process (*block) : CLAP_PROCESS_ERROR; };
-    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).extension (id); };
-    plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread(); };
+    {
+        return guarded<clap_process_status> (
+            CLAP_PROCESS_ERROR,
+            [&]() -> clap_process_status { return block != nullptr ? from (p).process (*block) : CLAP_PROCESS_ERROR; });
+    };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id)
+    { return guarded<const void*> (nullptr, [&] { return from (p).extension (id); }); };
+    plugin.on_main_thread = [] (const clap_plugin_t* p)
+    { guarded ([p] { from (p).requestFlushForWaitingChanges(); }); };
 
     for (auto* parameter : processor->getParameters())
         parameters.add (dynamic_cast<juce::RangedAudioParameter*> (parameter));
@@ -135,13 +214,32 @@ ClapWrapper::ClapWrapper (const clap_host_t* hostToUse, const clap_plugin_descri
 
 ClapWrapper::~ClapWrapper()
 {
-    processor->removeListener (this);
-    if (active)
-        processor->releaseResources();
-    processor.reset();
+    // The processor's timers and asynchronous updates run on the message thread, so it goes
+    // there too: none of them can be half way through meanwhile.
+    try
+    {
+        onMessageThread ([this] { releaseProcessor(); });
+    }
+    catch (...)
+    {
+    }
 
     if (attachedToLoop)
         hostMessageLoop::detach (loopClient);
+}
+
+void ClapWrapper::releaseProcessor()
+{
+    processor->removeListener (this);
+    const std::unique_ptr<juce::AudioProcessor> going (std::move (processor));
+    if (active)
+        going->releaseResources();
+}
+
+std::mutex& ClapWrapper::lifetimeLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 ClapWrapper& ClapWrapper::from (const clap_plugin_t* p) noexcept
@@ -193,21 +291,52 @@ const void* ClapWrapper::extension (const char* id) const
 //==============================================================================
 bool ClapWrapper::activate (double sampleRate, std::uint32_t maxFrames)
 {
-    if (active || sampleRate <= 0.0)
+    if (active || !(sampleRate > 0.0))
         return false;
+
+    // A failure leaves the instance inactive and as it was, ready for another try.
+    const auto latency = onMessageThread (
+        [&]() -> std::optional<std::uint32_t>
+        {
+            if (!prepare (sampleRate, maxFrames))
+                return std::nullopt;
+            return (std::uint32_t) std::max (0, processor->getLatencySamples());
+        });
+    if (!latency.has_value())
+        return false;
+
+    // The latency stays as prepared until the next activation. The host may learn of a change
+    // during activation; a change seen while inactive or announced with a restart request ends
+    // up here as well.
+    if (latencyInUse.exchange (*latency) != *latency && hostLatency != nullptr && hostLatency->changed != nullptr)
+        hostLatency->changed (host);
+
+    active = true;
+    return true;
+}
+
+bool ClapWrapper::prepare (double sampleRate, std::uint32_t maxFrames)
+{
     if (!processor->setBusesLayout (layoutFor (channels)))
         return false;
 
     const int maximumBlock = (int) std::clamp<std::uint32_t> (maxFrames, 1, std::numeric_limits<int>::max());
-    processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
-    spareChannels.setSize (kMaxChannels, maximumBlock);
-    spareChannels.clear();
-    midi.ensureSize ((size_t) (kMaxMidiEventsPerSegment * kMidiBufferBytesPerEvent));
-
-    activating = true;
-    processor->prepareToPlay (sampleRate, maximumBlock);
-    activating = false;
-    active = true;
+    try
+    {
+        // Sized aside, so that a size that cannot be had leaves the buffer in use as it was.
+        // Not cleared: process writes every sample of it that it reads.
+        juce::AudioBuffer<float> spare (kMaxChannels, maximumBlock);
+        midi.ensureSize ((size_t) (kMaxMidiEventsPerSegment * kMidiBufferBytesPerEvent));
+        processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
+        processor->prepareToPlay (sampleRate, maximumBlock);
+        spareChannels = std::move (spare);
+    }
+    catch (...)
+    {
+        // Whatever the processor took before it failed goes back.
+        processor->releaseResources();
+        throw;
+    }
     return true;
 }
 
@@ -217,11 +346,21 @@ void ClapWrapper::deactivate()
         return;
     active = false;
     processing = false;
-    processor->releaseResources();
+    onMessageThread ([this] { processor->releaseResources(); });
+    requestFlushForWaitingChanges();
+}
+
+void ClapWrapper::stopProcessing()
+{
+    processing = false;
+    // Changes queued while blocks were still coming wait for a block that will not come now. The
+    // flush is asked for from the host's main thread, as CLAP wants it; this is the audio thread.
+    if (!changesForHost.isEmpty())
+        host->request_callback (host);
 }
 
 //==============================================================================
-clap_process_status ClapWrapper::process (const clap_process_t& block) noexcept
+clap_process_status ClapWrapper::process (const clap_process_t& block)
 {
     if (!active || block.audio_outputs == nullptr || block.audio_outputs_count < 1)
         return CLAP_PROCESS_ERROR;
@@ -300,7 +439,7 @@ clap_process_status ClapWrapper::process (const clap_process_t& block) noexcept
     return CLAP_PROCESS_CONTINUE;
 }
 
-void ClapWrapper::processSegment (std::uint32_t start, std::uint32_t length) noexcept
+void ClapWrapper::processSegment (std::uint32_t start, std::uint32_t length)
 {
     // A view of the host's channels: at most two, so the buffer's own channel table holds them
     // and nothing is allocated.
@@ -308,13 +447,13 @@ void ClapWrapper::processSegment (std::uint32_t start, std::uint32_t length) noe
     processor->processBlock (segment, midi);
 }
 
-void ClapWrapper::applyParameterValue (const clap_event_param_value_t& event) noexcept
+void ClapWrapper::applyParameterValue (const clap_event_param_value_t& event)
 {
     auto* target = parameter (event.param_id);
     if (target == nullptr || !std::isfinite (event.value))
         return;
 
-    const float normalised = target->convertTo0to1 ((float) event.value);
+    const float normalised = target->convertTo0to1 (plainWithinRange (*target, event.value));
     if (target->getValue() == normalised)
         return;
 
@@ -324,7 +463,7 @@ void ClapWrapper::applyParameterValue (const clap_event_param_value_t& event) no
     target->setValueNotifyingHost (normalised);
 }
 
-void ClapWrapper::addMidi (const clap_event_midi_t& event, std::uint32_t offset) noexcept
+void ClapWrapper::addMidi (const clap_event_midi_t& event, std::uint32_t offset)
 {
     // A status byte first: running status has no place in an event that stands alone.
     if (midiEventsInSegment >= kMaxMidiEventsPerSegment || event.data[0] < 0x80)
@@ -336,7 +475,7 @@ void ClapWrapper::addMidi (const clap_event_midi_t& event, std::uint32_t offset)
     ++midiEventsInSegment;
 }
 
-void ClapWrapper::sendQueuedChanges (const clap_output_events_t* out) noexcept
+void ClapWrapper::sendQueuedChanges (const clap_output_events_t* out)
 {
     flushRequested = false;
     if (out == nullptr || out->try_push == nullptr)
@@ -402,7 +541,7 @@ bool ClapWrapper::valueToText (clap_id id, double value, char* display, std::uin
     auto* p = parameter (id);
     if (p == nullptr || display == nullptr || size == 0 || !std::isfinite (value))
         return false;
-    copyName (p->getText (p->convertTo0to1 ((float) value), (int) size - 1), display, size);
+    copyName (p->getText (p->convertTo0to1 (plainWithinRange (*p, value)), (int) size - 1), display, size);
     return true;
 }
 
@@ -411,11 +550,29 @@ bool ClapWrapper::textToValue (clap_id id, const char* display, double& value) c
     auto* p = parameter (id);
     if (p == nullptr || display == nullptr)
         return false;
-    value = p->convertFrom0to1 (p->getValueForText (juce::String::fromUTF8 (display)));
+
+    // The parameter's reading never fails: a text it cannot read gives the same value as no
+    // text at all. That value counts only where the text names it.
+    const auto text = juce::String::fromUTF8 (display).trim();
+    const float normalised = p->getValueForText (text);
+    if (text.isEmpty() || !std::isfinite (normalised) ||
+        (normalised == p->getValueForText ({}) && !namesFallbackValue (*p, text, normalised)))
+        return false;
+
+    value = p->convertFrom0to1 (normalised);
     return true;
 }
 
-void ClapWrapper::flush (const clap_input_events_t* in, const clap_output_events_t* out) noexcept
+void ClapWrapper::flush (const clap_input_events_t* in, const clap_output_events_t* out)
+{
+    // An audio-thread call while active, a main-thread one otherwise.
+    if (active)
+        applyAndSend (in, out);
+    else
+        onMessageThread ([&] { applyAndSend (in, out); });
+}
+
+void ClapWrapper::applyAndSend (const clap_input_events_t* in, const clap_output_events_t* out)
 {
     const std::uint32_t count = in != nullptr && in->size != nullptr ? in->size (in) : 0;
     for (std::uint32_t i = 0; i < count; ++i)
@@ -495,7 +652,7 @@ bool ClapWrapper::saveState (const clap_ostream_t* stream)
 
     // The processor's block as it is: this format adds nothing of its own.
     juce::MemoryBlock block;
-    processor->getStateInformation (block);
+    onMessageThread ([&] { processor->getStateInformation (block); });
 
     const auto* bytes = static_cast<const char*> (block.getData());
     std::size_t written = 0;
@@ -529,13 +686,16 @@ bool ClapWrapper::loadState (const clap_istream_t* stream)
             return false;
     }
 
-    {
-        // The host rescans every value afterwards; the single changes are not sent as well.
-        const ScopedThreadMark mark (loadingState);
-        processor->setStateInformation (block.getData(), (int) block.getSize());
-    }
+    const bool accepted = onMessageThread (
+        [&]
+        {
+            // The host rescans every value afterwards; the single changes are not sent as well.
+            const ScopedThreadMark mark (loadingState);
+            processor->setStateInformation (block.getData(), (int) block.getSize());
+            return stateAccepted (*processor);
+        });
 
-    if (!stateAccepted (*processor))
+    if (!accepted)
         return false;
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
@@ -569,93 +729,105 @@ void ClapWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
         queue ({ ParameterEvent::Kind::gestureEnd, (std::uint32_t) index, 0.0 });
 }
 
-void ClapWrapper::queue (const ParameterEvent& change)
+void ClapWrapper::queue (ParameterEvent change)
 {
+    // A host that records both a controller and the parameter it moves would have two
+    // automations fight on playback; it records the controller.
+    if (fromController != nullptr && fromController (*processor))
+        change.flags |= CLAP_EVENT_DONT_RECORD;
     changesForHost.push (change);
+
     // While processing, the next block takes the change along; otherwise the host is asked for a
-    // flush, once until it comes.
-    if (!processing && hostParams != nullptr && hostParams->request_flush != nullptr && !flushRequested.exchange (true))
+    // flush. Should processing stop at this moment, this side or stopProcessing sees the change
+    // and asks: both the queue and the flag are sequentially consistent.
+    if (!processing)
+        requestFlush();
+}
+
+void ClapWrapper::requestFlush()
+{
+    // Once until it comes.
+    if (hostParams != nullptr && hostParams->request_flush != nullptr && !flushRequested.exchange (true))
         hostParams->request_flush (host);
+}
+
+void ClapWrapper::requestFlushForWaitingChanges()
+{
+    // Main thread: changes queued while blocks were still coming wait for a block that will not
+    // come now.
+    if (!changesForHost.isEmpty())
+        requestFlush();
 }
 
 void ClapWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    if (!details.latencyChanged)
-        return;
-
-    if (activating)
-    {
-        // Reported during activation, where the host expects to learn of it.
-        if (hostLatency != nullptr && hostLatency->changed != nullptr)
-            hostLatency->changed (host);
-    }
-    else if (active)
-    {
-        // The latency may only change while inactive: the host deactivates and reactivates, and
-        // preparing again puts the new value in place.
+    // The latency may only change while inactive: the host deactivates and reactivates, and
+    // activating takes the new value and tells the host. While inactive there is nothing to do
+    // before that.
+    if (details.latencyChanged && active)
         host->request_restart (host);
-    }
-    else
-    {
-        latencyChangePending = true;
-        host->request_callback (host);
-    }
-}
-
-void ClapWrapper::onMainThread()
-{
-    if (latencyChangePending.exchange (false) && !active && hostLatency != nullptr && hostLatency->changed != nullptr)
-        hostLatency->changed (host);
 }
 
 //==============================================================================
 const clap_plugin_params_t ClapWrapper::paramsExtension {
-    [] (const clap_plugin_t* p) { return (std::uint32_t) from (p).parameters.size(); },
-    [] (const clap_plugin_t* p, std::uint32_t index, clap_param_info_t* info)
-    { return info != nullptr && from (p).parameterInfo (index, *info); },
-    [] (const clap_plugin_t* p, clap_id id, double* value)
-    { return value != nullptr && from (p).parameterValue (id, *value); },
+    [] (const clap_plugin_t* p) { return guarded (0u, [p] { return (std::uint32_t) from (p).parameters.size(); }); },
+    [] (const clap_plugin_t* p, std::uint32_t index, clap_param_info_t* info) {
+        return info != nullptr && onMessageThreadGuarded (false, [&] { return from (p).parameterInfo (index, *info); });
+    },
+    [] (const clap_plugin_t* p, clap_id id, double* value) {
+        return value != nullptr && onMessageThreadGuarded (false, [&] { return from (p).parameterValue (id, *value); });
+    },
     [] (const clap_plugin_t* p, clap_id id, double value, char* display, std::uint32_t size)
-    { return from (p).valueToText (id, value, display, size); },
+    { return onMessageThreadGuarded (false, [&] { return from (p).valueToText (id, value, display, size); }); },
     [] (const clap_plugin_t* p, clap_id id, const char* display, double* value)
-    { return value != nullptr && from (p).textToValue (id, display, *value); },
+    {
+        return value != nullptr &&
+               onMessageThreadGuarded (false, [&] { return from (p).textToValue (id, display, *value); });
+    },
     [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
-    { from (p).flush (in, out); },
+    { guarded ([&] { from (p).flush (in, out); }); },
 };
 
 const clap_plugin_audio_ports_t ClapWrapper::audioPortsExtension {
     [] (const clap_plugin_t*, bool) -> std::uint32_t { return 1; },
     [] (const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info)
-    { return info != nullptr && from (p).audioPortInfo (index, isInput, *info); },
+    {
+        return info != nullptr &&
+               onMessageThreadGuarded (false, [&] { return from (p).audioPortInfo (index, isInput, *info); });
+    },
 };
 
 const clap_plugin_audio_ports_config_t ClapWrapper::portsConfigExtension {
     [] (const clap_plugin_t*) { return kNumPortsConfigs; },
     [] (const clap_plugin_t* p, std::uint32_t index, clap_audio_ports_config_t* config)
-    { return config != nullptr && from (p).portsConfig (index, *config); },
-    [] (const clap_plugin_t* p, clap_id id) { return from (p).selectPortsConfig (id); },
+    { return config != nullptr && guarded (false, [&] { return from (p).portsConfig (index, *config); }); },
+    [] (const clap_plugin_t* p, clap_id id)
+    { return onMessageThreadGuarded (false, [&] { return from (p).selectPortsConfig (id); }); },
 };
 
 const clap_plugin_note_ports_t ClapWrapper::notePortsExtension {
     [] (const clap_plugin_t*, bool isInput) -> std::uint32_t { return isInput ? 1 : 0; },
     [] (const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info)
-    { return info != nullptr && from (p).notePortInfo (index, isInput, *info); },
+    { return info != nullptr && guarded (false, [&] { return from (p).notePortInfo (index, isInput, *info); }); },
 };
 
 const clap_plugin_state_t ClapWrapper::stateExtension {
-    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return from (p).saveState (stream); },
-    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return from (p).loadState (stream); },
+    [] (const clap_plugin_t* p, const clap_ostream_t* stream)
+    { return guarded (false, [&] { return from (p).saveState (stream); }); },
+    [] (const clap_plugin_t* p, const clap_istream_t* stream)
+    { return guarded (false, [&] { return from (p).loadState (stream); }); },
 };
 
 const clap_plugin_latency_t ClapWrapper::latencyExtension {
-    [] (const clap_plugin_t* p) { return (std::uint32_t) std::max (0, from (p).processor->getLatencySamples()); },
+    [] (const clap_plugin_t* p) { return guarded (0u, [p] { return from (p).latencyInUse.load(); }); },
 };
 
 const clap_plugin_timer_support_t ClapWrapper::timerExtension {
-    [] (const clap_plugin_t* p, clap_id id) { hostMessageLoop::onTimer (from (p).loopClient, id); },
+    [] (const clap_plugin_t* p, clap_id id) { guarded ([&] { hostMessageLoop::onTimer (from (p).loopClient, id); }); },
 };
 
 const clap_plugin_posix_fd_support_t ClapWrapper::fdExtension {
-    [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { hostMessageLoop::onFd (from (p).loopClient, fd); },
+    [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
+    { guarded ([&] { hostMessageLoop::onFd (from (p).loopClient, fd); }); },
 };
 } // namespace ostrel::clap

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace ostrel::clap
@@ -27,21 +28,33 @@ namespace ostrel::clap
 // changes order, and CLAP values are the parameters' plain values.
 //
 // Threads: the CLAP main-thread calls arrive on the host's main thread, which is also the
-// framework's message thread (see HostMessageLoop). process, and flush while active, run on the
-// audio thread; they allocate, lock and wait for nothing of their own (applying a parameter
-// value notifies the framework's parameter listeners, as every framework client does).
+// framework's message thread (see HostMessageLoop); when the host offers no way to run messages
+// there, those of them that reach the framework or the processor are handed to our own message
+// thread and the host's thread waits for them. process, and flush while active, run on the audio
+// thread; they allocate, lock and wait for nothing of their own (applying a parameter value
+// notifies the framework's parameter listeners, as every framework client does). Creating and
+// destroying instances is serialised across the process (lifetimeLock).
 class ClapWrapper final : private juce::AudioProcessorListener
 {
 public:
     // setStateInformation returns nothing; this tells whether the last block was accepted.
     using StateCheck = std::function<bool (juce::AudioProcessor&)>;
+    // Whether the parameter change the calling thread is making comes from a MIDI controller.
+    // Such changes reach the host marked not to be recorded: the host records the controller.
+    using ControllerCheck = std::function<bool (juce::AudioProcessor&)>;
 
     ClapWrapper (const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
-                 std::unique_ptr<juce::AudioProcessor> processor, StateCheck stateAccepted);
+                 std::unique_ptr<juce::AudioProcessor> processor, StateCheck stateAccepted,
+                 ControllerCheck changeFromController = {});
     ~ClapWrapper() override;
 
     const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
     juce::AudioProcessor& audioProcessor() noexcept { return *processor; }
+
+    // Held while an instance is created and while one is destroyed: the framework's initialiser
+    // count and its message manager are process-wide and unguarded, and a host may create
+    // instances on several threads at once.
+    static std::mutex& lifetimeLock();
 
     static constexpr int kMaxChannels = 2;
 
@@ -49,16 +62,18 @@ private:
     // CLAP calls, forwarded from the C entry points.
     bool init();
     bool activate (double sampleRate, std::uint32_t maxFrames);
+    bool prepare (double sampleRate, std::uint32_t maxFrames);
     void deactivate();
-    clap_process_status process (const clap_process_t&) noexcept;
+    void stopProcessing();
+    clap_process_status process (const clap_process_t&);
     const void* extension (const char* id) const;
-    void onMainThread();
+    void releaseProcessor();
 
     // Audio.
-    void processSegment (std::uint32_t start, std::uint32_t length) noexcept;
-    void applyParameterValue (const clap_event_param_value_t&) noexcept;
-    void addMidi (const clap_event_midi_t&, std::uint32_t segmentStart) noexcept;
-    void sendQueuedChanges (const clap_output_events_t*) noexcept;
+    void processSegment (std::uint32_t start, std::uint32_t length);
+    void applyParameterValue (const clap_event_param_value_t&);
+    void addMidi (const clap_event_midi_t&, std::uint32_t segmentStart);
+    void sendQueuedChanges (const clap_output_events_t*);
 
     // Parameters.
     juce::RangedAudioParameter* parameter (clap_id) const noexcept;
@@ -66,7 +81,8 @@ private:
     bool parameterValue (clap_id, double&) const;
     bool valueToText (clap_id, double value, char* display, std::uint32_t size) const;
     bool textToValue (clap_id, const char* display, double&) const;
-    void flush (const clap_input_events_t*, const clap_output_events_t*) noexcept;
+    void flush (const clap_input_events_t*, const clap_output_events_t*);
+    void applyAndSend (const clap_input_events_t*, const clap_output_events_t*);
 
     // Ports.
     bool audioPortInfo (std::uint32_t index, bool isInput, clap_audio_port_info_t&) const;
@@ -83,7 +99,9 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
-    void queue (const ParameterEvent&);
+    void queue (ParameterEvent);
+    void requestFlush();
+    void requestFlushForWaitingChanges();
     bool isEcho() const noexcept;
 
     static ClapWrapper& from (const clap_plugin_t*) noexcept;
@@ -103,6 +121,7 @@ private:
     clap_plugin_t plugin {};
     std::unique_ptr<juce::AudioProcessor> processor;
     const StateCheck stateAccepted;
+    const ControllerCheck fromController;
     juce::Array<juce::RangedAudioParameter*> parameters;
 
     const clap_host_params_t* hostParams = nullptr;
@@ -113,7 +132,8 @@ private:
     int channels = kMaxChannels; // of the chosen port layout, input and output alike
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
-    std::atomic<bool> activating { false };
+    // The latency the host is told, taken when activating and fixed until the next activation.
+    std::atomic<std::uint32_t> latencyInUse { 0 };
 
     // Audio thread: views and buffers sized in activate.
     std::array<float*, kMaxChannels> channelPointers {};
@@ -123,7 +143,6 @@ private:
 
     ParameterEventQueue changesForHost;
     std::atomic<bool> flushRequested { false };
-    std::atomic<bool> latencyChangePending { false };
 
     // Parameter listeners hear every value the host applies and every value a state load sets;
     // those must not go back to the host. Each is marked by the thread doing it, so a change the

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -31,7 +34,8 @@ constexpr int kThreadStartTimeoutMs = 10000;
 constexpr int kThreadStopTimeoutMs = 5000;
 
 // Used only when no host in the process offers timers or file descriptors: the framework's
-// messages then run on a thread of our own, as they must run somewhere.
+// messages then run on a thread of our own, as they must run somewhere, and so do the host's
+// main-thread calls that reach the framework or the processor, one at a time between messages.
 class FallbackMessageThread final : public juce::Thread
 {
 public:
@@ -54,17 +58,85 @@ public:
         stopThread (kThreadStopTimeoutMs);
     }
 
+    bool isCurrentThread() const noexcept { return juce::Thread::getCurrentThread() == this; }
+
+    // Runs the call here and waits for it. Only the host's main thread calls in, and only it
+    // stops this thread, so the thread is still running when the call is taken.
+    void call (const std::function<void()>& function)
+    {
+        Call waiting (function);
+        {
+            const std::lock_guard<std::mutex> lock (callLock);
+            pending = &waiting;
+        }
+        notify();
+        waiting.done.wait();
+        if (waiting.failure != nullptr)
+            std::rethrow_exception (waiting.failure);
+    }
+
     void run() override
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         started.signal();
         while (!threadShouldExit())
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
+        {
+            runPendingCall();
+            if (!dispatchNext())
                 wait (1);
+        }
     }
 
 private:
+    struct Call
+    {
+        explicit Call (const std::function<void()>& toRun)
+            : function (toRun)
+        {
+        }
+
+        const std::function<void()>& function;
+        juce::WaitableEvent done;
+        std::exception_ptr failure;
+    };
+
+    void runPendingCall()
+    {
+        Call* call = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock (callLock);
+            call = std::exchange (pending, nullptr);
+        }
+        if (call == nullptr)
+            return;
+
+        try
+        {
+            call->function();
+        }
+        catch (...)
+        {
+            call->failure = std::current_exception();
+        }
+        call->done.signal();
+    }
+
+    // A message callback that throws loses its message, not the thread.
+    static bool dispatchNext()
+    {
+        try
+        {
+            return juce::dispatchNextMessageOnSystemQueue (true);
+        }
+        catch (...)
+        {
+            return true;
+        }
+    }
+
     juce::WaitableEvent started;
+    std::mutex callLock;
+    Call* pending = nullptr;
 };
 
 class Loop final : private juce::LinuxEventLoopInternal::Listener
@@ -119,6 +191,14 @@ public:
         if (fdsChanged.exchange (false))
             registerFds();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+
+    void runOnMessageThread (const std::function<void()>& call)
+    {
+        if (fallback != nullptr && fallback->isThreadRunning() && !fallback->isCurrentThread())
+            fallback->call (call);
+        else
+            call();
     }
 
 private:
@@ -253,6 +333,14 @@ void onFd (MessageLoopClient& client, int fd)
 {
     if (loop() != nullptr)
         loop()->onFd (client, fd);
+}
+
+void runOnMessageThread (const std::function<void()>& call)
+{
+    if (loop() != nullptr)
+        loop()->runOnMessageThread (call);
+    else
+        call();
 }
 } // namespace hostMessageLoop
 } // namespace ostrel::clap

@@ -20,6 +20,7 @@ struct ParameterEvent
     Kind kind = Kind::value;
     std::uint32_t index = 0; // position in the processor's parameter list, also the CLAP id
     double value = 0.0;      // plain value, for Kind::value only
+    std::uint32_t flags = 0; // the CLAP event header's flags
 };
 
 // A fixed-size single-producer, single-consumer ring. The producer is the message thread (panel,
@@ -42,7 +43,9 @@ public:
             return false;
         }
         slots[tail & (kCapacity - 1)] = event;
-        writePosition.store (tail + 1, std::memory_order_release);
+        // Sequentially consistent, as isEmpty reads it: a producer that then reads a flag the
+        // other side sets before it asks isEmpty cannot miss that side while it misses the event.
+        writePosition.store (tail + 1, std::memory_order_seq_cst);
         return true;
     }
 
@@ -59,6 +62,12 @@ public:
     void pop() noexcept
     {
         readPosition.store (readPosition.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
+    // Either side: whether nothing waits. The producer may add an event the moment after.
+    bool isEmpty() const noexcept
+    {
+        return readPosition.load (std::memory_order_acquire) == writePosition.load (std::memory_order_seq_cst);
     }
 
     // Consumer: true once after events were lost, so that the current values can be sent instead.

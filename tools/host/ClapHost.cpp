@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace ostrel::host
 {
@@ -413,9 +414,11 @@ void ClapHost::deactivate()
 {
     if (!active)
         return;
-    stopProcessing();
+    if (options.stopBeforeDeactivating)
+        stopProcessing();
     instance->deactivate (instance);
     active = false;
+    processing = false;
 }
 
 bool ClapHost::startProcessing()
@@ -549,12 +552,23 @@ bool ClapHost::loadState (const std::vector<std::uint8_t>& block, std::size_t ch
 //==============================================================================
 void ClapHost::idle (int milliseconds)
 {
+    runLoop (milliseconds, true);
+}
+
+void ClapHost::runTimers (int milliseconds)
+{
+    runLoop (milliseconds, false);
+}
+
+void ClapHost::runLoop (int milliseconds, bool serviceTheRequests)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (milliseconds, 0));
 
     for (;;)
     {
-        serviceRequests();
+        if (serviceTheRequests)
+            serviceRequests();
         runDueTimers();
 
         const auto now = Clock::now();
@@ -570,7 +584,8 @@ void ClapHost::idle (int milliseconds)
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds> (wakeUp - now).count();
         pollFds ((int) std::max<long long> (wait, 0));
     }
-    serviceRequests();
+    if (serviceTheRequests)
+        serviceRequests();
 }
 
 void ClapHost::pollFds (int timeoutMs)
@@ -613,10 +628,16 @@ void ClapHost::serviceRequests()
     if (instance == nullptr)
         return;
 
-    if (callbackPending.exchange (false))
-        instance->on_main_thread (instance);
+    const auto runCallback = [this]
+    {
+        if (callbackPending.exchange (false))
+            instance->on_main_thread (instance);
+    };
+    if (options.callbackBeforeRestart)
+        runCallback();
 
-    if (restartPending.exchange (false) && active && options.restartOnRequest)
+    const bool requested = restartPending.exchange (false) && active && options.restartOnRequest;
+    if ((std::exchange (restartPlanned, false) || requested) && activeRate > 0.0)
     {
         const bool wasProcessing = processing;
         deactivate();
@@ -624,6 +645,9 @@ void ClapHost::serviceRequests()
             startProcessing();
         ++restarts;
     }
+
+    if (!options.callbackBeforeRestart)
+        runCallback();
 
     // While processing, the next block carries the plug-in's changes; otherwise the host flushes.
     if (flushPending.exchange (false) && !processing)

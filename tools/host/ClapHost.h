@@ -26,8 +26,9 @@
 
 // A small CLAP host in plain C++: enough of the host side to load a module, drive one plug-in
 // instance through its life and run the main loop that the plug-in's timers and file descriptors
-// need. The render tool and the module tests use it; nothing here is real-time safe, and the
-// thread that creates a host is its main thread and, while it processes, its audio thread.
+// need. The render tool and the module tests use it; nothing here is real-time safe. The thread
+// that creates a host is its main thread and, unless another thread runs the processing calls
+// (start, process, stop) while the main thread makes none but plug-in calls, its audio thread.
 namespace ostrel::host
 {
 // A CLAP module, opened with dlopen (or an entry linked into the program) and initialised.
@@ -93,6 +94,11 @@ struct ClapHostOptions
     bool offerFds = true;
     // On a restart request the idle loop deactivates and reactivates the plug-in.
     bool restartOnRequest = true;
+    // In one turn of the idle loop, the plug-in's main-thread callback runs before a restart
+    // (or after it).
+    bool callbackBeforeRestart = true;
+    // deactivate stops processing first, as it should; a careless host leaves that out.
+    bool stopBeforeDeactivating = true;
 };
 
 class ClapHost
@@ -112,6 +118,8 @@ public:
     void destroy();
 
     const clap_plugin_t* plugin() const noexcept { return instance; }
+    // What the plug-in is given as its host, for creating instances elsewhere.
+    const clap_host_t* clapHost() const noexcept { return &hostStruct; }
     const clap_plugin_params_t* params() const noexcept { return paramsExtension; }
     const clap_plugin_audio_ports_t* audioPorts() const noexcept { return audioPortsExtension; }
     const clap_plugin_audio_ports_config_t* portsConfig() const noexcept { return portsConfigExtension; }
@@ -148,6 +156,11 @@ public:
     // Runs the main loop for a while (at least one pass): the plug-in's timers and readable file
     // descriptors, and its callback, restart and flush requests.
     void idle (int milliseconds);
+    // The same, leaving the plug-in's requests waiting for a later turn.
+    void runTimers (int milliseconds);
+    // The host restarts the plug-in on the next turn of the idle loop, of its own accord: it
+    // deactivates it if active and activates it as it was last activated.
+    void restartOnNextTurn() noexcept { restartPlanned = true; }
 
     // What the plug-in asked of the host so far. The counters may be raised on any thread.
     struct Requests
@@ -179,6 +192,7 @@ private:
     static ClapHost& from (const clap_host_t*);
     const void* hostExtension (const char* id) const;
     bool initialise (std::string& error);
+    void runLoop (int milliseconds, bool serviceTheRequests);
     void serviceRequests();
     void runDueTimers();
     void pollFds (int timeoutMs);
@@ -209,6 +223,7 @@ private:
     std::atomic<bool> restartPending { false };
     std::atomic<bool> callbackPending { false };
     std::atomic<bool> flushPending { false };
+    bool restartPlanned = false;
     int restarts = 0;
     ClapEventList flushOutput;
 

@@ -51,8 +51,9 @@ TEST_F (ClapMidiLearnTest, ALearnedControllersChangeReachesTheHostAsAGesture)
 {
     processor->platform.midiLearn.startLearning ("drive");
 
-    EXPECT_EQ (sendController (0, 127), (std::vector<std::string> { "begin 16", "value 16 10.000", "end 16" }))
-        << "the message that completes learning moves the parameter";
+    EXPECT_EQ (sendController (0, 127),
+               (std::vector<std::string> { "begin 16 unrecorded", "value 16 10.000 unrecorded", "end 16 unrecorded" }))
+        << "the message that completes learning moves the parameter; the host records the controller, not both";
     EXPECT_EQ (processor->platform.midiLearn.ccOf ("drive"), Constants::controller);
     EXPECT_EQ (drive(), 10.0f);
 
@@ -74,10 +75,18 @@ TEST_F (ClapMidiLearnTest, AMidiControllerDrivesTheLearnedParameter)
         std::vector<std::string> events;
         float drive;
     } rows[] = {
-        { "to the bottom", 0, 0, { "begin 16", "value 16 0.000", "end 16" }, 0.0f },
-        { "on channel 16", 15, 127, { "begin 16", "value 16 10.000", "end 16" }, 10.0f },
+        { "to the bottom", 0, 0, { "begin 16 unrecorded", "value 16 0.000 unrecorded", "end 16 unrecorded" }, 0.0f },
+        { "on channel 16",
+          15,
+          127,
+          { "begin 16 unrecorded", "value 16 10.000 unrecorded", "end 16 unrecorded" },
+          10.0f },
         { "the value it already has", 3, 127, {}, 10.0f },
-        { "half way", 0, 64, { "begin 16", "value 16 5.039", "end 16" }, 640.0f / 127.0f },
+        { "half way",
+          0,
+          64,
+          { "begin 16 unrecorded", "value 16 5.039 unrecorded", "end 16 unrecorded" },
+          640.0f / 127.0f },
     };
     for (const auto& row : rows)
     {
@@ -89,4 +98,58 @@ TEST_F (ClapMidiLearnTest, AMidiControllerDrivesTheLearnedParameter)
     processor->platform.midiLearn.forget ("drive");
     EXPECT_TRUE (sendController (0, 10).empty());
     EXPECT_FLOAT_EQ (drive(), 640.0f / 127.0f);
+
+    // A change the user makes meanwhile is recorded as ever.
+    processor->setBoolParameter ("delta", true);
+    ClapEventList in;
+    run (in);
+    EXPECT_EQ (describe (out), (std::vector<std::string> { "begin 24", "value 24 1.000", "end 24" }));
+}
+
+// The controller moves in the last block before the host stops: the plug-in applies it on the
+// main thread after that block, and no block follows to carry it. The host is asked for a flush.
+TEST_F (ClapMidiLearnTest, AControllersMoveInTheLastBlockReachesTheHostWhenProcessingStops)
+{
+    const struct
+    {
+        const char* name;
+        bool stopBeforeDeactivating;
+        bool deactivate;
+    } rows[] = {
+        { "processing stops", true, false },
+        { "the host stops and deactivates", true, true },
+        { "the host deactivates without stopping first", false, true },
+    };
+    // Each row's host runs the plug-in's timers; the fixture's would otherwise.
+    host.destroy();
+    for (const auto& row : rows)
+    {
+        ostrel::host::ClapHostOptions options;
+        options.stopBeforeDeactivating = row.stopBeforeDeactivating;
+        ostrel::host::ClapHost stopping (options);
+        std::string error;
+        ASSERT_TRUE (stopping.create (*module, "com.veskdsp.ostrel", error)) << error;
+        ASSERT_TRUE (stopping.activate (48000.0, 1, kBlock));
+        ASSERT_TRUE (stopping.startProcessing());
+        processorOf (stopping).platform.midiLearn.startLearning ("drive");
+
+        ClapEventList in, ignored;
+        in.addMidi (0, Constants::controlChange, Constants::controller, 127);
+        std::vector<float> left (kBlock, 0.0f), right (kBlock, 0.0f);
+        float* channels[2] { left.data(), right.data() };
+        ASSERT_EQ (stopping.process (channels, channels, 2, kBlock, in, ignored), CLAP_PROCESS_CONTINUE);
+        stopping.idle (Constants::idleMs);
+        ASSERT_EQ (stopping.requests().flush, 0) << row.name << ": the next block would carry the change";
+
+        if (row.deactivate)
+            stopping.deactivate();
+        else
+            stopping.stopProcessing();
+        stopping.idle (0);
+        EXPECT_EQ (stopping.requests().flush, 1) << row.name;
+        EXPECT_EQ (
+            describe (stopping.flushedEvents()),
+            (std::vector<std::string> { "begin 16 unrecorded", "value 16 10.000 unrecorded", "end 16 unrecorded" }))
+            << row.name;
+    }
 }

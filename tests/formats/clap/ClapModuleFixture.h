@@ -1,6 +1,7 @@
 #pragma once
 
-#include "processor/ParameterLayout.h"
+#include "ParameterIdOf.h"
+
 #include "tools/host/ClapHost.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,6 @@ inline host::ClapModule& builtClapModule()
         return opened;
     }();
     return *module;
-}
-
-// The CLAP id of a parameter: its position in the layout.
-inline clap_id idOf (const char* parameterId)
-{
-    const auto& ids = kelvra::paramIds;
-    const auto found = std::find_if (ids.begin(), ids.end(),
-                                     [parameterId] (const char* id) { return std::strcmp (id, parameterId) == 0; });
-    EXPECT_NE (found, ids.end()) << parameterId;
-    return (clap_id) std::distance (ids.begin(), found);
 }
 
 // Two channels of audio with the pointer table a CLAP buffer needs.

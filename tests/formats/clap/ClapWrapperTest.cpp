@@ -2,6 +2,7 @@
 // and MIDI positions through a probe processor, and the real processor's parameters, listeners
 // and gestures through the module's own entry linked into this program.
 
+#include "AddressSpaceLimit.h"
 #include "InProcessPlugin.h"
 #include "ProbeProcessor.h"
 
@@ -12,6 +13,9 @@
 #include <clap/entry.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -175,6 +179,48 @@ TEST_F (ProbeTest, ParameterValuesSplitTheBlockWhereTheyFall)
     }
 }
 
+TEST_F (ProbeTest, HostValuesBeyondTheRangeOfFloatLandOnTheRangesEnds)
+{
+    constexpr auto largest = std::numeric_limits<double>::max();
+    const struct
+    {
+        const char* name;
+        double value;
+        float gain;
+    } rows[] = {
+        { "1e300", 1.0e300, 10.0f },
+        { "-1e300", -1.0e300, 0.0f },
+        { "the largest double", largest, 10.0f },
+        { "the lowest double", -largest, 0.0f },
+    };
+    std::string top, bottom;
+    ASSERT_TRUE (host.valueToText (kGain, 10.0, top));
+    ASSERT_TRUE (host.valueToText (kGain, 0.0, bottom));
+
+    for (const auto& row : rows)
+    {
+        std::string shown;
+        ASSERT_TRUE (host.valueToText (kGain, row.value, shown)) << row.name;
+        EXPECT_EQ (shown, row.gain > 0.0f ? top : bottom) << row.name;
+
+        for (const char* path : { "a flush while inactive", "a block", "a flush while active" })
+        {
+            if (std::string (path) == "a block")
+                start();
+            probe->gain->setValueNotifyingHost (probe->gain->convertTo0to1 (5.0f));
+            ClapEventList in, ignored;
+            in.addParamValue (0, kGain, row.value);
+            if (std::string (path) == "a block")
+                run (in);
+            else
+                host.flush (in, ignored);
+            EXPECT_EQ (probe->gain->get(), row.gain) << row.name << " in " << path;
+        }
+        host.deactivate();
+    }
+    EXPECT_EQ (probe->nonFiniteGains, 0) << "every value was clamped before it became a float";
+}
+
 TEST_F (ProbeTest, BypassIsAParameterAndTheBypassedCallbackNeverRuns)
 {
     clap_param_info_t info {};
@@ -250,32 +296,48 @@ TEST_F (ProbeTest, StateStreamsMoveTheWholeBlockAFewBytesAtATime)
     EXPECT_EQ (host.requests().rescanValues, rescans);
 }
 
-TEST_F (ProbeTest, ALatencyChangeIsReportedWhereTheHostCanTakeIt)
+TEST_F (ProbeTest, TheLatencyHoldsWhileActiveAndChangesAreToldWhenActivating)
 {
-    // While activating: the host hears of it at once.
+    // Activating: the host hears of it at once.
     probe->latencyWhenPrepared = 64;
     start();
     EXPECT_EQ (host.requests().latencyChanged, 1);
     EXPECT_EQ (host.latency(), 64u);
 
-    // While active: only by a restart.
+    // While active: only by a restart; what the host sees stays as it was activated.
+    probe->latencyWhenPrepared = 128;
     probe->setLatencySamples (128);
     EXPECT_EQ (host.requests().restart, 1);
     EXPECT_EQ (host.requests().latencyChanged, 1);
+    EXPECT_EQ (host.latency(), 64u);
 
-    // While inactive: on the main thread, by the callback the plug-in asks for.
     host.deactivate();
+    start();
+    EXPECT_EQ (host.requests().latencyChanged, 2) << "the restart brings the new latency";
+    EXPECT_EQ (host.latency(), 128u);
+
+    // While inactive: nothing to do before the next activation, which tells the host.
+    host.deactivate();
+    probe->latencyWhenPrepared = 32;
     probe->setLatencySamples (32);
-    EXPECT_EQ (host.requests().latencyChanged, 1);
     host.idle (0);
-    EXPECT_EQ (host.requests().callback, 1);
     EXPECT_EQ (host.requests().latencyChanged, 2);
+    EXPECT_EQ (host.requests().callback, 0);
+    start();
+    EXPECT_EQ (host.requests().latencyChanged, 3);
     EXPECT_EQ (host.latency(), 32u);
+
+    // Activating again at the same latency tells nothing.
+    host.deactivate();
+    start();
+    EXPECT_EQ (host.requests().latencyChanged, 3);
+    EXPECT_EQ (host.requests().restart, 1);
 }
 
 //==============================================================================
 namespace
 {
+using ostrel::test::idOf;
 using ostrel::test::InProcessPluginTest;
 
 // Counts what a parameter-tree listener hears.
@@ -366,4 +428,89 @@ TEST_F (InProcessPluginTest, ChangesBeyondTheQueueArriveAsTheCurrentValues)
         if (events[i].header.type == CLAP_EVENT_PARAM_VALUE && events[i].paramValue.param_id == 16)
             lastDrive = events[i].paramValue.value;
     EXPECT_NEAR (lastDrive, 10.0 * (kChanges % 1000) / 1000.0, 1.0e-6) << "the host ends on the value the plug-in has";
+}
+
+// Sizes a host may ask for but whose buffers cannot be had: activating fails, nothing escapes to
+// the host, and the plug-in works at a sane size afterwards. The address space is limited so that
+// the allocations fail at once, as they would on a machine with less memory, rather than
+// succeed slowly on this one.
+TEST_F (InProcessPluginTest, AnActivationWhoseBuffersCannotBeHadFailsAndLeavesThePluginUsable)
+{
+    constexpr std::size_t kMarginBytes = 256u << 20;
+    struct Row
+    {
+        const char* name;
+        std::uint32_t frames;
+    };
+    std::vector<Row> rows { { "2^31 - 1 frames", 0x7fffffffu }, { "64M frames", 1u << 26 } };
+    // The wrapper's own buffers fit in the margin, the processor's do not.
+    if (!ostrel::test::kFailedNewEndsTheProcess)
+        rows.push_back ({ "16M frames", 1u << 24 });
+
+    for (const auto& row : rows)
+    {
+        bool activated = true;
+        {
+            const ostrel::test::AddressSpaceLimit limit (kMarginBytes);
+            ASSERT_TRUE (limit.isLimiting());
+            activated = host.activate (48000.0, 1, row.frames);
+        }
+        EXPECT_FALSE (activated) << row.name;
+        EXPECT_FALSE (host.isActive()) << row.name;
+    }
+
+    ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
+    ASSERT_TRUE (host.startProcessing());
+    EXPECT_EQ (host.latency(), 16u);
+    std::vector<float> left (kBlock), right (kBlock);
+    for (std::uint32_t i = 0; i < kBlock; ++i)
+    {
+        left[i] = 0.5f * std::sin (0.05f * (float) i);
+        right[i] = -left[i];
+    }
+    const auto input = left;
+    float* channels[2] { left.data(), right.data() };
+    ClapEventList none;
+    ASSERT_EQ (host.process (channels, channels, 2, kBlock, none, out), CLAP_PROCESS_CONTINUE);
+    EXPECT_NE (left, input) << "processed";
+    for (const float sample : left)
+        ASSERT_TRUE (std::isfinite (sample));
+}
+
+// The parameter's own reading of a text never fails: what it cannot read comes out as 0 or the
+// first choice. Those texts are refused; the texts that do mean that value are read.
+TEST_F (InProcessPluginTest, TextsTheParameterCannotReadAreRefused)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+    } refused[] = {
+        { "drive", "" },       { "drive", "  " },    { "drive", "abc" },    { "drive", "nan" },     { "output", "dB" },
+        { "output", "+ 1" },   { "stage", "STEEL" }, { "stage", "2" },      { "lowFreq", "75 Hz" }, { "lowFreq", "20" },
+        { "bypass", "maybe" }, { "os", "8x" },       { "dipFreq2", "kHz" },
+    };
+    for (const auto& row : refused)
+    {
+        double value = -100.0;
+        EXPECT_FALSE (host.textToValue (idOf (row.id), row.text, value)) << row.id << " \"" << row.text << "\"";
+    }
+
+    const struct
+    {
+        const char* id;
+        const char* text;
+        double value;
+    } read[] = {
+        { "drive", "0", 0.0 },     { "drive", " 0.0 ", 0.0 }, { "drive", "-3", 0.0 },      { "drive", ".5", 0.5 },
+        { "drive", "7.5", 7.5 },   { "output", "0 dB", 0.0 }, { "output", "0.0 dB", 0.0 }, { "output", "-40", -12.0 },
+        { "stage", "CLEAN", 0.0 }, { "stage", "clean", 0.0 }, { "stage", "TUBE", 1.0 },    { "lowFreq", "20 Hz", 0.0 },
+        { "bypass", "Off", 0.0 },  { "bypass", "0", 0.0 },    { "bypass", "On", 1.0 },     { "os", "1x", 0.0 },
+    };
+    for (const auto& row : read)
+    {
+        double value = -100.0;
+        EXPECT_TRUE (host.textToValue (idOf (row.id), row.text, value)) << row.id << " \"" << row.text << "\"";
+        EXPECT_NEAR (value, row.value, 1.0e-6) << row.id << " \"" << row.text << "\"";
+    }
 }

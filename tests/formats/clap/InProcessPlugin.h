@@ -2,6 +2,8 @@
 
 // The real plug-in through the CLAP module's entry, compiled into the test program and hosted by
 // our small CLAP host, for tests that must also reach the processor behind the wrapper.
+#include "ParameterIdOf.h"
+
 #include "formats/clap/ClapWrapper.h"
 #include "processor/OstrelProcessor.h"
 #include "tools/host/ClapHost.h"
@@ -26,9 +28,14 @@ protected:
         module = ostrel::host::ClapModule::fromEntry (clap_entry, "in-process", error);
         ASSERT_NE (module, nullptr) << error;
         ASSERT_TRUE (host.create (*module, "com.veskdsp.ostrel", error)) << error;
-        processor = dynamic_cast<OstrelProcessor*> (
-            &static_cast<ostrel::clap::ClapWrapper*> (host.plugin()->plugin_data)->audioProcessor());
-        ASSERT_NE (processor, nullptr);
+        processor = &processorOf (host);
+    }
+
+    // The processor behind the wrapper of a host's instance.
+    static OstrelProcessor& processorOf (ostrel::host::ClapHost& someHost)
+    {
+        return dynamic_cast<OstrelProcessor&> (
+            static_cast<ostrel::clap::ClapWrapper*> (someHost.plugin()->plugin_data)->audioProcessor());
     }
 
     void TearDown() override
@@ -47,7 +54,8 @@ protected:
         in.clear();
     }
 
-    // The parameter events as lines: "begin 16", "value 16 10.000", "end 16".
+    // The parameter events as lines: "begin 16", "value 16 10.000", "end 16", each followed by
+    // " unrecorded" when the plug-in asks the host not to record it.
     static std::vector<std::string> describe (const ostrel::host::ClapEventList& events)
     {
         std::vector<std::string> lines;
@@ -55,22 +63,26 @@ protected:
         {
             const auto& event = events[i];
             const auto id = std::to_string (event.gesture.param_id);
+            std::string line;
             switch (event.header.type)
             {
                 case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-                    lines.push_back ("begin " + id);
+                    line = "begin " + id;
                     break;
                 case CLAP_EVENT_PARAM_GESTURE_END:
-                    lines.push_back ("end " + id);
+                    line = "end " + id;
                     break;
                 case CLAP_EVENT_PARAM_VALUE:
-                    lines.push_back ("value " + std::to_string (event.paramValue.param_id) + " " +
-                                     juce::String (event.paramValue.value, 3).toStdString());
+                    line = "value " + std::to_string (event.paramValue.param_id) + " " +
+                           juce::String (event.paramValue.value, 3).toStdString();
                     break;
                 default:
-                    lines.push_back ("other");
+                    line = "other";
                     break;
             }
+            if ((event.header.flags & CLAP_EVENT_DONT_RECORD) != 0)
+                line += " unrecorded";
+            lines.push_back (line);
         }
         return lines;
     }

@@ -1,5 +1,7 @@
 #include "ProbeProcessor.h"
 
+#include <cmath>
+
 namespace ostrel::test
 {
 ProbeProcessor::ProbeProcessor()
@@ -7,7 +9,17 @@ ProbeProcessor::ProbeProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", 0.0f, 10.0f, 5.0f));
+    // A plain linear range whose conversions notice what they are given.
+    juce::NormalisableRange<float> gainRange (
+        0.0f, 10.0f, [] (float start, float end, float proportion) { return start + proportion * (end - start); },
+        [] (float start, float end, float value) { return (value - start) / (end - start); },
+        [this] (float start, float end, float value)
+        {
+            if (!std::isfinite (value))
+                ++nonFiniteGains;
+            return juce::jlimit (start, end, value);
+        });
+    addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", gainRange, 5.0f));
     addParameter (mode = new juce::AudioParameterChoice ({ "mode", 1 }, "Mode", { "A", "B", "C" }, 1));
     addParameter (bypass = new juce::AudioParameterBool ({ "bypass", 1 }, "Bypass", false));
     calls.reserve (256);

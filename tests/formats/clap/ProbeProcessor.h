@@ -55,12 +55,15 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
-    juce::AudioParameterFloat* gain = nullptr;  // plain 0..10, default 5
+    juce::AudioParameterFloat* gain = nullptr;  // plain 0..10, default 5, linear
     juce::AudioParameterChoice* mode = nullptr; // three choices, default the second
     juce::AudioParameterBool* bypass = nullptr;
 
     std::vector<Call> calls;
     int bypassedCalls = 0;
+    // Values given to "gain" to convert that were no finite number: a host's value outside the
+    // range of float, converted without being clamped first.
+    int nonFiniteGains = 0;
     int latencyWhenPrepared = 0;
 
     juce::MemoryBlock stateToSave;

@@ -1,0 +1,167 @@
+// The real plug-in through the module's entry, compiled into this program and driven from the
+// threads a host may use: instances created on several threads at once, and a host whose main
+// loop offers the plug-in nothing, so that the plug-in's messages run on a thread of its own while
+// the host's main and audio threads keep calling. Built for ThreadSanitizer as well, which is
+// where a fault here shows.
+
+#include "ParameterIdOf.h"
+
+#include "tests/support/MessagePump.h"
+#include "tools/host/ClapHost.h"
+
+#include <clap/entry.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using ostrel::host::ClapEventList;
+using ostrel::host::ClapHost;
+using ostrel::host::ClapModule;
+using ostrel::test::idOf;
+
+constexpr char kPluginId[] = "com.veskdsp.ostrel";
+constexpr std::uint32_t kBlock = 256;
+
+std::unique_ptr<ClapModule> inProcessModule()
+{
+    std::string error;
+    auto module = ClapModule::fromEntry (clap_entry, "in-process", error);
+    EXPECT_NE (module, nullptr) << error;
+    return module;
+}
+} // namespace
+
+// CLAP lets a host create instances on any thread, several at once. Each round creates a few
+// together while the main thread destroys those of the round before.
+TEST (ClapThreads, InstancesAreCreatedOnSeveralThreadsAtOnce)
+{
+    const auto module = inProcessModule();
+    ASSERT_NE (module, nullptr);
+    const auto& factory = module->factory();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3;
+
+    std::vector<std::unique_ptr<ClapHost>> previous;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::vector<std::unique_ptr<ClapHost>> hosts;
+        for (int i = 0; i < kThreads; ++i)
+            hosts.push_back (std::make_unique<ClapHost>());
+
+        std::vector<const clap_plugin_t*> created (kThreads, nullptr);
+        std::atomic<int> ready { 0 };
+        const auto waitForAll = [&ready]
+        {
+            ++ready;
+            while (ready.load() < kThreads + 1)
+                std::this_thread::yield();
+        };
+        std::vector<std::thread> creators;
+        for (int i = 0; i < kThreads; ++i)
+            creators.emplace_back (
+                [&, i]
+                {
+                    waitForAll();
+                    created[(std::size_t) i] =
+                        factory.create_plugin (&factory, hosts[(std::size_t) i]->clapHost(), kPluginId);
+                });
+        waitForAll();
+        previous.clear();
+        for (auto& creator : creators)
+            creator.join();
+
+        // Initialised and used on the main thread, as CLAP has it.
+        for (int i = 0; i < kThreads; ++i)
+        {
+            const auto* plugin = created[(std::size_t) i];
+            ASSERT_NE (plugin, nullptr) << "round " << round << ", thread " << i;
+            std::string error;
+            ASSERT_TRUE (hosts[(std::size_t) i]->create ([plugin] (const clap_host_t*) { return plugin; }, error))
+                << error;
+            EXPECT_EQ (hosts[(std::size_t) i]->paramCount(), 41u);
+        }
+        previous = std::move (hosts);
+    }
+}
+
+// A host that offers neither timers nor file descriptors. In each round its audio thread plays,
+// switching the oversampling so that the processor's latency timer has work, while its main
+// thread loads and saves state and reads parameters, and the plug-in's own message thread runs
+// the processor's timers; then the host deactivates and activates again. At the end it destroys
+// the plug-in while those timers still run.
+TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnThreads)
+{
+    const auto module = inProcessModule();
+    ASSERT_NE (module, nullptr);
+    ClapHost host ({ false, false, true });
+    std::string error;
+    ASSERT_TRUE (host.create (*module, kPluginId, error)) << error;
+    EXPECT_EQ (host.timerCount(), 0u);
+    EXPECT_EQ (host.fdCount(), 0u);
+
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE (host.saveState (saved, SIZE_MAX));
+
+    constexpr int kRounds = 3;
+    constexpr int kCallsPerRound = 4;
+    // Several turns of the processor's 33 ms timers per round.
+    const auto pause = std::chrono::milliseconds ((int) (25 * ostrel::test::testTimeScale()));
+    for (int round = 0; round < kRounds; ++round)
+    {
+        ASSERT_TRUE (host.activate (48000.0, 1, kBlock)) << "round " << round;
+
+        std::atomic<bool> playing { true };
+        std::atomic<int> blocks { 0 };
+        std::thread audio (
+            [&]
+            {
+                ASSERT_TRUE (host.startProcessing());
+                std::vector<float> left (kBlock), right (kBlock);
+                float* channels[2] { left.data(), right.data() };
+                ClapEventList in, out;
+                for (int n = 0; playing.load(); ++n)
+                {
+                    for (std::uint32_t i = 0; i < kBlock; ++i)
+                        left[i] = right[i] = 0.3f * std::sin (0.01f * (float) (n * (int) kBlock + (int) i));
+                    in.addParamValue (0, idOf ("drive"), (double) (n % 10));
+                    in.addParamValue (0, idOf ("os"), (double) ((n / 8) % 3));
+                    in.addMidi (0, 0xB0, 7, (std::uint8_t) (n % 128));
+                    EXPECT_EQ (host.process (channels, channels, 2, kBlock, in, out), CLAP_PROCESS_CONTINUE);
+                    in.clear();
+                    out.clear();
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                host.stopProcessing();
+            });
+
+        for (int call = 0; call < kCallsPerRound; ++call)
+        {
+            EXPECT_TRUE (host.loadState (saved, 1024)) << "round " << round;
+            std::vector<std::uint8_t> again;
+            EXPECT_TRUE (host.saveState (again, SIZE_MAX)) << "round " << round;
+            double drive = -1.0;
+            EXPECT_TRUE (host.paramValue (idOf ("drive"), drive));
+            std::string shown;
+            EXPECT_TRUE (host.valueToText (idOf ("output"), 1.5, shown));
+            EXPECT_EQ (shown, "+1.5 dB");
+            std::this_thread::sleep_for (pause);
+        }
+
+        playing = false;
+        audio.join();
+        EXPECT_GT (blocks.load(), 0) << "round " << round;
+        host.deactivate();
+    }
+    host.destroy();
+}

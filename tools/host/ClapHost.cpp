@@ -542,7 +542,8 @@ bool ClapHost::loadState (const std::vector<std::uint8_t>& block, std::size_t ch
         auto& r = *static_cast<Reader*> (s->ctx);
         const auto count =
             std::min<std::uint64_t> ({ size, (std::uint64_t) r.chunk, (std::uint64_t) (r.block->size() - r.position) });
-        std::memcpy (buffer, r.block->data() + r.position, count);
+        if (count > 0) // an empty block has no data to copy from
+            std::memcpy (buffer, r.block->data() + r.position, count);
         r.position += count;
         return (std::int64_t) count;
     };

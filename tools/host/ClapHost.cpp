@@ -438,6 +438,12 @@ void ClapHost::stopProcessing()
     processing = false;
 }
 
+void ClapHost::reset()
+{
+    if (active)
+        instance->reset (instance);
+}
+
 clap_process_status ClapHost::process (const float* const* inputs, float* const* outputs, std::uint32_t channels,
                                        std::uint32_t frames, ClapEventList& in, ClapEventList& out)
 {

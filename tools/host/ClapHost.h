@@ -136,6 +136,8 @@ public:
     bool startProcessing();
     void stopProcessing();
     bool isProcessing() const noexcept { return processing; }
+    // Asks the plug-in to forget what it played, as a host does when its transport jumps.
+    void reset();
 
     // One block; inputs and outputs may be the very same channels.
     clap_process_status process (const float* const* inputs, float* const* outputs, std::uint32_t channels,

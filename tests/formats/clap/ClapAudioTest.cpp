@@ -63,6 +63,31 @@ TEST_F (ClapModuleTest, ProcessesInPlaceAndBetweenSeparateBuffersAlike)
     }
 }
 
+// After a reset nothing of what played before may sound: silence in gives silence out at once,
+// filter tails, the oversampler and the latency line included.
+TEST_F (ClapModuleTest, AResetLeavesNoTail)
+{
+    start();
+    ostrel::host::ClapEventList settings;
+    for (const auto& [id, value] : { std::pair<const char*, double> { "os", 2.0 },
+                                     { "stage", 2.0 },
+                                     { "lowBoost", 10.0 },
+                                     { "highBoost", 10.0 },
+                                     { "drive", 8.0 } })
+        settings.addParamValue (0, idOf (id), value);
+    Audio loud (512);
+    loud.fillNoise (0.9f, 1);
+    ASSERT_EQ (run (loud, settings), CLAP_PROCESS_CONTINUE);
+
+    host->reset();
+    Audio silence (512);
+    ASSERT_EQ (run (silence), CLAP_PROCESS_CONTINUE);
+    for (const auto& channel : silence.samples)
+        EXPECT_EQ (*std::max_element (channel.begin(), channel.end(),
+                                      [] (float a, float b) { return std::abs (a) < std::abs (b); }),
+                   0.0f);
+}
+
 TEST_F (ClapModuleTest, ProcessesMonoWhenTheHostChoosesIt)
 {
     ASSERT_TRUE (host->selectChannels (1));

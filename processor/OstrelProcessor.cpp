@@ -1,5 +1,7 @@
 #include "processor/OstrelProcessor.h"
 
+#include "panel/Resources.h"
+
 #include <cmath>
 
 namespace
@@ -29,10 +31,16 @@ OstrelProcessor::OstrelProcessor()
         rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
     rememberFiniteValues();
 
+    ++kelvra::ui::panelImageCacheUsers;
     latencyTimer.startTimer (kLatencyTimerMs);
 }
 
-OstrelProcessor::~OstrelProcessor() = default;
+OstrelProcessor::~OstrelProcessor()
+{
+    // Before the platform goes. The panels' images stay decoded while any processor lives.
+    if (--kelvra::ui::panelImageCacheUsers == 0)
+        kelvra::ui::clearPanelImageCache();
+}
 
 int OstrelProcessor::indexOf (const char* id) const noexcept
 {

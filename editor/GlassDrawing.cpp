@@ -13,25 +13,12 @@ constexpr float kDisabledOpacity = 0.4f;
 constexpr float kHoverLighten = 0.12f;
 constexpr float kDownDarken = 0.15f;
 
-juce::uint8 lighten (juce::uint8 c, float amount)
-{
-    const auto v = 1.0f / (1.0f + amount);
-    return (juce::uint8) (255.0f - (255.0f - (float) c) * v);
-}
-
-juce::uint8 darken (juce::uint8 c, float amount)
-{
-    const auto u = 1.0f / (1.0f + amount);
-    return (juce::uint8) ((float) c * u);
-}
-
+// The framework's brighter and darker are the accent's hover and press steps, to the byte.
 juce::Colour accentFill (bool highlighted, bool down, float opacity)
 {
-    const auto accent = accentColour();
-    const auto up = highlighted ? kHoverLighten : 0.0f;
-    const auto dim = down ? kDownDarken : 0.0f;
-    return juce::Colour (darken (lighten (accent.getRed(), up), dim), darken (lighten (accent.getGreen(), up), dim),
-                         darken (lighten (accent.getBlue(), up), dim), accent.getAlpha())
+    return accentColour()
+        .brighter (highlighted ? kHoverLighten : 0.0f)
+        .darker (down ? kDownDarken : 0.0f)
         .withMultipliedAlpha (opacity);
 }
 

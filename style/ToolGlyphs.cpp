@@ -1,15 +1,9 @@
 #include "style/ToolGlyphs.h"
 
-#include "style/Typefaces.h"
-
 namespace vesk::parts
 {
 namespace
 {
-constexpr const char* kPlatformSymbolFamily = "Segoe UI Symbol";
-// A private-use character no face maps: what a face draws for it is its missing-glyph box.
-constexpr juce::juce_wchar kSurelyMissing = 0xe000;
-
 constexpr juce::juce_wchar kLeftAngle = 0x2039;   // ‹
 constexpr juce::juce_wchar kRightAngle = 0x203a;  // ›
 constexpr juce::juce_wchar kCircleArrow = 0x27f2; // ⟲
@@ -87,51 +81,7 @@ juce::Path trigram()
         bars.addRectangle (-kHalfWidth, y - kBar / 2.0f, 2.0f * kHalfWidth, kBar);
     return bars;
 }
-
-bool sameGlyph (juce::Typeface& face, int a, int b)
-{
-    juce::Path first;
-    juce::Path second;
-    face.getOutlineForGlyph (a, first);
-    face.getOutlineForGlyph (b, second);
-    return first == second;
-}
 } // namespace
-
-juce::Typeface::Ptr glyphTypeface()
-{
-    static const juce::Typeface::Ptr face = []
-    {
-        auto platform =
-            juce::Typeface::createSystemTypefaceFor (juce::Font (kPlatformSymbolFamily, 10.0f, juce::Font::plain));
-        // A family the system lacks comes back as a nameless face that draws nothing.
-        if (platform != nullptr && platform->getName() == kPlatformSymbolFamily)
-            return platform;
-        return symbolTypeface();
-    }();
-    return face;
-}
-
-bool typefaceCovers (juce::Typeface& face, const juce::String& text)
-{
-    juce::Array<int> missing;
-    juce::Array<float> offsets;
-    face.getGlyphPositions (juce::String::charToString (kSurelyMissing), missing, offsets);
-    if (missing.isEmpty())
-        return false;
-
-    for (auto t = text.getCharPointer(); !t.isEmpty();)
-    {
-        const auto c = t.getAndAdvance();
-        if (juce::CharacterFunctions::isWhitespace (c))
-            continue;
-        juce::Array<int> glyphs;
-        face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-        if (glyphs.isEmpty() || sameGlyph (face, glyphs.getFirst(), missing.getFirst()))
-            return false;
-    }
-    return true;
-}
 
 juce::Path drawnGlyph (const juce::String& glyph, float size)
 {

@@ -55,7 +55,7 @@ void ToolKey::drawGlyph (juce::Graphics& g, juce::Rectangle<float> area, juce::C
 {
     g.setColour (colour);
     const auto text = glyph != nullptr ? juce::String (juce::CharPointer_UTF8 (glyph)) : juce::String();
-    const auto face = glyphTypeface();
+    const auto face = symbolTypeface();
 
     if (face == nullptr || !typefaceCovers (*face, text))
     {

@@ -23,8 +23,9 @@ const std::array<const char*, kNumFaces> kFaceFiles {
     "Barlow-Bold.ttf",
 };
 
-// Families that carry the arrows, triangles and other symbols of our texts, best first.
-const std::array<const char*, 3> kSymbolFamilies { "DejaVu Sans", "Noto Sans Symbols2", "FreeSans" };
+// Families that carry the arrows, triangles and other symbols of our texts and keys, best first:
+// the one the product was drawn with where it exists, else what Linux systems have.
+const std::array<const char*, 4> kSymbolFamilies { "Segoe UI Symbol", "DejaVu Sans", "Noto Sans Symbols2", "FreeSans" };
 
 // A private-use character no text face maps: what the platform draws for it is the face's
 // missing-glyph box.
@@ -37,15 +38,27 @@ bool isUsable (const juce::Typeface::Ptr& typeface)
     return typeface != nullptr && typeface->getName().isNotEmpty();
 }
 
-// Whether the typeface draws the character as something other than its missing-glyph box. The
-// platform's typefaces number their glyphs by character.
+// The outline the typeface draws for the character, through its own glyph numbering.
+juce::Path outlineOf (juce::Typeface& typeface, juce::juce_wchar c)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+    juce::Path outline;
+    if (!glyphs.isEmpty())
+        typeface.getOutlineForGlyph (glyphs.getFirst(), outline);
+    return outline;
+}
+
+// Whether the typeface draws characters as something other than its missing-glyph box (a blank,
+// which has no outline at all, is no missing glyph either); remembered per character.
 class Coverage
 {
 public:
     explicit Coverage (juce::Typeface& face)
         : typeface (face)
+        , missingGlyph (outlineOf (face, kSurelyMissing))
     {
-        typeface.getOutlineForGlyph ((int) kSurelyMissing, missingGlyph);
     }
 
     bool has (juce::juce_wchar c)
@@ -53,17 +66,14 @@ public:
         const std::lock_guard<std::mutex> guard (mutex);
         if (const auto found = known.find (c); found != known.end())
             return found->second;
-        juce::Path outline;
-        const bool drawn = typeface.getOutlineForGlyph ((int) c, outline) && outline != missingGlyph;
-        // A blank has no outline at all, and is no missing glyph either.
-        const bool covered = drawn || (outline.isEmpty() && !missingGlyph.isEmpty());
+        const bool covered = outlineOf (typeface, c) != missingGlyph;
         known.emplace (c, covered);
         return covered;
     }
 
 private:
     juce::Typeface& typeface;
-    juce::Path missingGlyph;
+    const juce::Path missingGlyph;
     std::mutex mutex;
     std::unordered_map<juce::juce_wchar, bool> known;
 };
@@ -240,22 +250,6 @@ private:
     float symbolScale = 1.0f;
 };
 
-using Registry = std::array<juce::Typeface::Ptr, kNumFaces>;
-
-const Registry& registry()
-{
-    static const Registry faces = []
-    {
-        Registry built;
-        for (size_t i = 0; i < built.size(); ++i)
-            if (auto face = loadEmbeddedTypeface (kFaceFiles[i]); isUsable (face))
-                built[i] = new FallbackTypeface (face, symbolTypeface());
-        return built;
-    }();
-    return faces;
-}
-} // namespace
-
 bool looksLikeFontFile (const void* data, size_t size)
 {
     // The sfnt header: a version tag, the table count, then sixteen bytes per table.
@@ -283,6 +277,22 @@ bool looksLikeFontFile (const void* data, size_t size)
     return true;
 }
 
+using Registry = std::array<juce::Typeface::Ptr, kNumFaces>;
+
+const Registry& registry()
+{
+    static const Registry faces = []
+    {
+        Registry built;
+        for (size_t i = 0; i < built.size(); ++i)
+            if (auto face = loadEmbeddedTypeface (kFaceFiles[i]); isUsable (face))
+                built[i] = new FallbackTypeface (face, symbolTypeface());
+        return built;
+    }();
+    return faces;
+}
+} // namespace
+
 juce::Typeface::Ptr typefaceFromFontData (const void* data, size_t size)
 {
     // The platform's reader (JUCE 7.0.5 on FreeType) crashes on bytes FreeType cannot open.
@@ -305,6 +315,18 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const juce::String& fileName)
         return size > 0 ? typefaceFromFontData (bytes, (size_t) size) : nullptr;
     }
     return nullptr;
+}
+
+bool typefaceCovers (juce::Typeface& typeface, const juce::String& text)
+{
+    const auto missingGlyph = outlineOf (typeface, kSurelyMissing);
+    if (missingGlyph.isEmpty())
+        return false;
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+        if (const auto c = t.getAndAdvance();
+            !juce::CharacterFunctions::isWhitespace (c) && outlineOf (typeface, c) == missingGlyph)
+            return false;
+    return true;
 }
 
 juce::Typeface::Ptr symbolTypeface()

@@ -33,7 +33,12 @@ juce::Font uiFont (FontFace face, float size, float tracking);
 // cannot read) gives the framework's default font.
 juce::Font fontFor (const juce::Typeface::Ptr& typeface, float size, float tracking);
 
-// A system face that has the symbols the embedded faces lack (DejaVu Sans where installed),
-// found by family name once per process; null when the system has none.
+// A system face that has the symbols the embedded faces lack ("Segoe UI Symbol" where the system
+// has it, else DejaVu Sans where installed), found by family name once per process; null when the
+// system has none.
 juce::Typeface::Ptr symbolTypeface();
+
+// Whether the typeface draws every character of the text as a glyph of its own rather than its
+// missing-glyph box.
+bool typefaceCovers (juce::Typeface&, const juce::String& text);
 } // namespace vesk

@@ -16,6 +16,7 @@
 #include "style/Typefaces.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 
 namespace
 {
+using ostrel::test::saveScreenshot;
+
 namespace palette = vesk::palette;
 
 juce::String utf8 (const char* text)
@@ -233,18 +236,6 @@ juce::Component* openMenu (vesk::MenuLook& look, juce::PopupMenu& menu, int high
     return window;
 }
 
-void save (const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder (OSTREL_SCREENSHOT_DIR);
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    out.flush();
-    EXPECT_GT (file.getSize(), 1000) << file.getFullPathName();
-}
 } // namespace
 
 TEST (KitScreenshot, RendersEveryPieceAtOneAndTwoTimes)
@@ -288,10 +279,10 @@ TEST (KitScreenshot, RendersEveryPieceAtOneAndTwoTimes)
             juce::Graphics g (sheet);
             g.drawImageAt (menuImage, 20 * scale, 30 * scale);
         }
-        save (sheet, "kit_" + juce::String (scale) + "x.png");
+        saveScreenshot (sheet, "kit_" + juce::String (scale) + "x.png");
         const auto card = juce::Rectangle<int> (kWidth / 2 - 300, kHeight / 2 - 180, 600, 360).expanded (10);
-        save (sheet.getClippedImage (card * scale), "card_" + juce::String (scale) + "x.png");
-        save (menuImage, "menu_" + juce::String (scale) + "x.png");
+        saveScreenshot (sheet.getClippedImage (card * scale), "card_" + juce::String (scale) + "x.png");
+        saveScreenshot (menuImage, "menu_" + juce::String (scale) + "x.png");
     }
 
     juce::PopupMenu::dismissAllActiveMenus();

@@ -5,6 +5,7 @@
 
 #include "panel/Resources.h"
 #include "tests/panel/PanelParts.h"
+#include "tests/support/Screenshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +16,8 @@
 
 namespace
 {
+using ostrel::test::saveScreenshot;
+
 using ostrel::test::expectedParts;
 using ostrel::test::rectOf;
 
@@ -65,16 +68,6 @@ juce::Image renderPanel (int scale)
     return panel;
 }
 
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder (OSTREL_SCREENSHOT_DIR);
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
 } // namespace
 
 TEST (PanelScreenshot, ComposesThePanelAtBothScales)
@@ -89,7 +82,7 @@ TEST (PanelScreenshot, ComposesThePanelAtBothScales)
         const auto knobCentre = rectOf (expectedParts().front().box).getCentre() * scale;
         EXPECT_NE (panel.getPixelAt (knobCentre.x, knobCentre.y), bare.getPixelAt (knobCentre.x, knobCentre.y));
 
-        writePng (panel, juce::String ("panel_") + (scale == 1 ? "1x" : "2x") + ".png");
+        saveScreenshot (panel, juce::String ("panel_") + (scale == 1 ? "1x" : "2x") + ".png");
     }
 }
 
@@ -129,5 +122,5 @@ TEST (PanelScreenshot, DrawsEveryLogoOnTheGroundItIsMadeFor)
                 inked += sheet.getPixelAt (x, y) != logos[i].ground ? 1 : 0;
         EXPECT_GT (inked, row.getWidth() * row.getHeight() / 100) << logos[i].file << " draws next to nothing";
     }
-    writePng (sheet, "logos.png");
+    saveScreenshot (sheet, "logos.png");
 }

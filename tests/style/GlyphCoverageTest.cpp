@@ -122,9 +122,9 @@ TEST (GlyphCoverage, FacesThatLackASymbolAreToldApart)
     // outline.
     const auto barlow = vesk::loadEmbeddedTypeface ("Barlow-Regular.ttf");
     ASSERT_NE (barlow, nullptr);
-    EXPECT_TRUE (vesk::parts::typefaceCovers (*barlow, "SAVE AS"));
-    EXPECT_FALSE (vesk::parts::typefaceCovers (*barlow, juce::String (juce::CharPointer_UTF8 ("\xe2\x98\xb0"))));
-    EXPECT_FALSE (vesk::parts::typefaceCovers (*barlow, juce::String (juce::CharPointer_UTF8 ("A\xe2\x98\xb0"))));
+    EXPECT_TRUE (vesk::typefaceCovers (*barlow, "SAVE AS"));
+    EXPECT_FALSE (vesk::typefaceCovers (*barlow, juce::String (juce::CharPointer_UTF8 ("\xe2\x98\xb0"))));
+    EXPECT_FALSE (vesk::typefaceCovers (*barlow, juce::String (juce::CharPointer_UTF8 ("A\xe2\x98\xb0"))));
 }
 
 TEST (GlyphCoverage, OurOwnSymbolOutlinesFitTheirSizeAndMirrorInPairs)

@@ -1,17 +1,12 @@
 // ostrel-artwork: draws the front panel's images and writes them with the layout description and
 // the logos into one folder, from which the build makes the resource table.
 //
-//   ostrel-artwork <output folder> [--preview <folder>]
-//
-// --preview also writes the whole panel as it looks with every knob at mid travel and a few
-// lamps lit, at 1x and 2x.
+//   ostrel-artwork <output folder>
 
 #include "tools/artwork/Artwork.h"
 
 #include <atomic>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <thread>
 
 namespace
@@ -23,9 +18,6 @@ constexpr float kJpegQuality = 0.96f;
 struct Output
 {
     juce::File folder;
-    std::mutex mutex;
-    std::map<juce::String, juce::Image> images; // kept only for the preview
-    bool keepImages = false;
     std::atomic<bool> failed { false };
 
     void write (const juce::String& fileName, const void* data, size_t size)
@@ -59,11 +51,6 @@ struct Output
             juce::PNGImageFormat().writeImageToStream (image, stream);
         }
         write (fileName, stream.getData(), stream.getDataSize());
-        if (keepImages)
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            images[fileName] = image;
-        }
     }
 };
 
@@ -120,46 +107,17 @@ void drawPanel (Output& output)
         output.write (logo.fileName, text.data(), text.size());
     }
 }
-
-// The panel as the editor paints it: background, every knob's shadow and mid-travel frame, and
-// a few lamps lit.
-juce::Image composePreview (Output& output, int scale)
-{
-    auto image = [&] (const juce::String& name)
-    { return output.images[name + suffix (scale) + (name == "bg" ? ".jpg" : ".png")]; };
-    auto panel = image ("bg").createCopy();
-    juce::Graphics g (panel);
-    auto draw = [&] (const juce::Image& strip, const Box& box, int frame, int frames)
-    {
-        const int h = strip.getHeight() / frames;
-        g.drawImage (strip, box.x1 * scale, box.y1 * scale, box.width() * scale, box.height() * scale, 0, frame * h,
-                     strip.getWidth(), h);
-    };
-    for (const auto& p : parts())
-    {
-        if (p.knob)
-        {
-            draw (image (juce::String (p.name) + "_shadow"), p.shadowBox, 0, 1);
-            draw (image (p.name), p.box, juce::roundToInt (0.5f * (float) (p.frames - 1)), p.frames);
-        }
-    }
-    for (const char* lit : { "glow", "autogain", "chan3", "stage1", "os1", "eqin", "clip" })
-        draw (image (lit), part (lit).box, 1, 2);
-    return panel;
-}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2 && !(argc == 4 && juce::String (argv[2]) == "--preview"))
+    if (argc != 2)
     {
-        std::fprintf (stderr, "usage: ostrel-artwork <output folder> [--preview <folder>]\n");
+        std::fprintf (stderr, "usage: ostrel-artwork <output folder>\n");
         return 2;
     }
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     Output output;
-    output.folder = cwd.getChildFile (argv[1]);
-    output.keepImages = argc == 4;
+    output.folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     if (!output.folder.createDirectory())
     {
         std::fprintf (stderr, "ostrel-artwork: cannot make %s\n", output.folder.getFullPathName().toRawUTF8());
@@ -169,19 +127,5 @@ int main (int argc, char* argv[])
     std::thread knobs ([&] { drawKnobs (output); });
     drawPanel (output);
     knobs.join();
-
-    if (output.keepImages)
-    {
-        const auto folder = cwd.getChildFile (argv[3]);
-        folder.createDirectory();
-        for (int scale : { 1, 2 })
-        {
-            juce::MemoryOutputStream stream;
-            juce::PNGImageFormat().writeImageToStream (composePreview (output, scale), stream);
-            if (!folder.getChildFile ("panel" + suffix (scale) + ".png")
-                     .replaceWithData (stream.getData(), stream.getDataSize()))
-                output.failed = true;
-        }
-    }
     return output.failed ? 1 : 0;
 }

@@ -164,10 +164,12 @@ std::function<juce::String (float, int)> text (juce::String (*formatter) (float)
 
 float number (const juce::String& text)
 {
-    // Clamped while still a double: one beyond the float range has no float to convert to.
+    // Clamped while still a double: one beyond the float range has no float to convert to. The
+    // framework reads "nan" as a number; a NaN would pass every range check on its way to the
+    // engine, so it reads as nothing, like any other text without a number.
     constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
     const auto value = text.getDoubleValue();
-    return static_cast<float> (std::isnan (value) ? value : juce::jlimit (-largest, largest, value));
+    return static_cast<float> (std::isnan (value) ? 0.0 : juce::jlimit (-largest, largest, value));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -36,6 +36,7 @@ juce::String formatOutputDb (float value);
 // Wraps a one-float formatter as a parameter's string-from-value function (the length is ignored).
 std::function<juce::String (float, int)> text (juce::String (*formatter) (float));
 
-// The text's leading decimal number, so "+1.5 dB" reads as 1.5.
+// The text's leading decimal number, so "+1.5 dB" reads as 1.5; always finite: "nan" reads as 0
+// and beyond the float range as its largest value of that sign.
 float number (const juce::String& text);
 } // namespace kelvra

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 namespace
@@ -156,4 +157,17 @@ TEST_F (ParameterLayoutTest, TextToValueReadsTheLeadingNumber)
         EXPECT_NEAR (p.convertFrom0to1 (normalised), row.raw, 1e-5f) << row.id << " '" << row.text << "'";
     }
     EXPECT_FLOAT_EQ (kelvra::number ("+1.5 dB"), 1.5f);
+}
+
+TEST (ParameterLayout, NumberIsAlwaysFinite)
+{
+    constexpr auto largest = std::numeric_limits<float>::max();
+    const struct
+    {
+        const char* text;
+        float expected;
+    } rows[] = { { "nan", 0.0f },      { "-NaN dB", 0.0f },   { "inf", largest }, { "-inf", -largest },
+                 { "1e999", largest }, { "-1e40", -largest }, { "3e38", 3e38f } };
+    for (const auto& row : rows)
+        EXPECT_EQ (kelvra::number (row.text), row.expected) << row.text;
 }

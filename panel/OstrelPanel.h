@@ -104,6 +104,7 @@ public:
     bool setValueFromText (const juce::String& parameterId, const juce::String& text);
 
     void setMidiLearnState (const juce::String& learningParameterId, std::vector<CcMapping> mappings);
+    const juce::String& getLearningParameterId() const noexcept { return learningParamId; }
     void setCurveVisible (bool shouldShow);
     bool isCurveVisible() const noexcept { return showCurves; }
 

@@ -59,6 +59,16 @@ const juce::var& panelLayout()
     return layout;
 }
 
+std::unique_ptr<juce::Drawable> svgResource (const juce::String& fileName)
+{
+    int size = 0;
+    const char* data = UiData::findByFileName (fileName, size);
+    if (data == nullptr)
+        return {};
+    const auto svg = juce::XmlDocument::parse (juce::String::fromUTF8 (data, size));
+    return svg != nullptr ? juce::Drawable::createFromSVG (*svg) : nullptr;
+}
+
 juce::Rectangle<float> boxFromVar (const juce::var& box)
 {
     const auto x1 = element (box, 0);

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <map>
+#include <memory>
 
 // The user-interface resource table UiData is generated at build time from the artwork that the
 // artwork tool draws, and that tool links the plug-in's shared code: so the shared code cannot
-// include the generated header, and declares here what it reads of the table. The final modules
-// and the tests link the table (ostrel_ui_data) themselves.
+// include the generated header, and declares here what it reads of the table. Everything else
+// that links the shared code gets the table (ostrel_ui_data) with it.
 namespace UiData
 {
 // Generated: the resource names, the file names they were built from, and the lookup by resource
@@ -54,6 +55,10 @@ juce::Rectangle<float> boxFromVar (const juce::var& box);
 
 // The "box" of a part of the layout's "parts".
 juce::Rectangle<float> partBox (const juce::var& parts, const juce::String& partName);
+
+// A new drawable of the embedded SVG built from that file ("monogram-cream.svg"); null when there
+// is no such resource or it does not parse.
+std::unique_ptr<juce::Drawable> svgResource (const juce::String& fileName);
 
 // The square a knob answers the mouse in: 1.15 times its "radius" around its "centre".
 juce::Rectangle<float> knobHitBox (const juce::var& parts, const juce::String& partName);

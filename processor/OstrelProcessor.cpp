@@ -1,5 +1,6 @@
 #include "processor/OstrelProcessor.h"
 
+#include "editor/OstrelEditor.h"
 #include "panel/Resources.h"
 
 #include <cmath>
@@ -210,6 +211,11 @@ bool OstrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto out = layouts.getMainOutputChannelSet();
     const bool monoOrStereo = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
     return monoOrStereo && layouts.getMainInputChannelSet() == out && layouts.inputBuses.size() == 1;
+}
+
+juce::AudioProcessorEditor* OstrelProcessor::createEditor()
+{
+    return new OstrelEditor (*this);
 }
 
 void OstrelProcessor::setBoolParameter (const juce::String& id, bool wanted)

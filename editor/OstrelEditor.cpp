@@ -1,0 +1,364 @@
+#include "editor/OstrelEditor.h"
+
+#include "editor/GlassSettings.h"
+#include "panel/Resources.h"
+#include "processor/OstrelProcessor.h"
+#include "state/SettingsStore.h"
+#include "style/HelpTexts.h"
+#include "style/Palette.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kTimerMs = 33;
+constexpr int kTopBarRefreshTicks = 8;
+constexpr int kTopBarHeight = 40;
+constexpr int kTooltipDelayMs = 700;
+constexpr float kGlassAlpha = 0.86f;
+// Room the host's window frame needs around the editor on the screen.
+constexpr int kFrameWidth = 40;
+constexpr int kFrameHeight = 120;
+const juce::Rectangle<int> kFallbackDisplay { 0, 0, 1920, 1040 };
+constexpr float kScaleSteps[] { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+
+bool setting (const char* key, bool defaultValue)
+{
+    return vesk::settings::properties()->getBoolValue (key, defaultValue);
+}
+
+void writeSetting (const char* key, bool value)
+{
+    auto* settings = vesk::settings::properties();
+    settings->setValue (key, value);
+    settings->saveIfNeeded();
+}
+
+float clampedScale (float scale)
+{
+    return scale > 0.0f ? juce::jlimit (OstrelEditor::kMinScale, OstrelEditor::kMaxScale, scale) : 0.0f;
+}
+
+// Runs a message once on the message thread, unless the editor has gone by then.
+void postToEditor (OstrelEditor& editor, std::function<void (OstrelEditor&)> action)
+{
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<OstrelEditor> (&editor), action = std::move (action)]
+        {
+            if (auto* e = safe.getComponent())
+                action (*e);
+        });
+}
+} // namespace
+
+void OstrelEditor::View::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+OstrelEditor::OstrelEditor (OstrelProcessor& p)
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
+    , topBar ("OSTREL")
+    , panel (p, [] (const juce::String& id) { return kelvra::ui::helpText (id); })
+{
+    tooltipLook.setColour (juce::TooltipWindow::backgroundColourId, vesk::palette::tipPaper);
+    tooltipLook.setColour (juce::TooltipWindow::textColourId, vesk::palette::tipInk);
+    tooltipLook.setColour (juce::TooltipWindow::outlineColourId, juce::Colours::transparentBlack);
+    view.setOpaque (true);
+
+    vesk::setAccentColour (vesk::palette::oxblood);
+    vesk::setGlassAlpha (kGlassAlpha);
+    setLookAndFeel (&menuLook);
+    juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
+
+    applyTooltips (setting ("tooltips", true));
+    topBar.setLogos (kelvra::ui::svgResource ("monogram-cream.svg"), std::make_unique<juce::DrawableComposite>());
+
+    auto& platform = processor.platform;
+    const auto call = [this] (std::function<void()>& hook)
+    {
+        return [&hook]
+        {
+            if (hook)
+                hook();
+        };
+    };
+    topBar.onPrev = [&platform] { platform.step (-1); };
+    topBar.onNext = [&platform] { platform.step (1); };
+    topBar.onLoadDefault = [&platform] { platform.loadFactory (0, false); };
+    topBar.onSave = call (hooks.saveCurrentPreset);
+    topBar.onSaveAs = call (hooks.showSaveAs);
+    topBar.onUndo = [&platform] { platform.undo(); };
+    topBar.onRedo = [&platform] { platform.redo(); };
+    topBar.onCopy = [this]
+    {
+        processor.platform.copySlotToOther();
+        topBar.showCopied();
+    };
+    topBar.onMenu = [this] { showMainMenu(); };
+    topBar.onName = call (hooks.showPresetBrowser);
+    topBar.onBadge = call (hooks.statusAction);
+    topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
+
+    panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
+    panel.setCurveVisible (setting ("eqCurve", false));
+    panel.onCurveClosed = [this] { setEqCurve (false); };
+
+    viewport.setViewedComponent (&panel, false);
+    viewport.setScrollBarsShown (true, false);
+    view.addAndMakeVisible (topBar);
+    view.addAndMakeVisible (viewport);
+    addAndMakeVisible (view);
+
+    platform.changes.addChangeListener (this);
+    processor.undoManager.addChangeListener (this);
+    platform.midiLearn.addChangeListener (this);
+
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+    layoutChildren();
+    applyUiScale (platform.uiSize.load(), true);
+    refreshTopBar();
+    refreshMidiLearn();
+    startTimer (kTimerMs);
+}
+
+OstrelEditor::~OstrelEditor()
+{
+    stopTimer();
+    processor.switchDeltaOff();
+    processor.platform.changes.removeChangeListener (this);
+    processor.undoManager.removeChangeListener (this);
+    processor.platform.midiLearn.removeChangeListener (this);
+    juce::PopupMenu::dismissAllActiveMenus();
+    for (auto* window : { tooltipWindow.get(), menuTooltipWindow.get() })
+        if (window != nullptr)
+            window->setLookAndFeel (nullptr);
+    menuTooltipWindow.reset();
+    tooltipWindow.reset();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void OstrelEditor::layoutChildren()
+{
+    view.setBounds (0, 0, kDesignWidth, kDesignHeight);
+    topBar.setBounds (0, 0, kDesignWidth, kTopBarHeight);
+    viewport.setBounds (0, kTopBarHeight, kDesignWidth, kDesignHeight - kTopBarHeight);
+    panel.setSize (kelvra::ui::OstrelPanel::kWidth, kelvra::ui::OstrelPanel::kHeight);
+
+    const juce::ScopedValueSetter<bool> applying (applyingScale, true);
+    setResizeLimits (juce::roundToInt (kDesignWidth * kMinScale), juce::roundToInt (kDesignHeight * kMinScale),
+                     juce::roundToInt (kDesignWidth * kMaxScale), juce::roundToInt (kDesignHeight * kMaxScale));
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio ((double) kDesignWidth / (double) kDesignHeight);
+}
+
+void OstrelEditor::applyUiScale (float scale, bool fitToScreen)
+{
+    auto s = scale > 0.0f ? juce::jlimit (kMinScale, kMaxScale, scale) : 1.0f;
+    if (fitToScreen && s > 1.0f)
+        if (const auto area = displayArea(); !fitsArea (s, area))
+            s = juce::jmax (1.0f, largestFittingScale (area, s));
+
+    uiScale = s;
+    view.setTransform (juce::AffineTransform::scale (s));
+    const juce::ScopedValueSetter<bool> applying (applyingScale, true);
+    setSize (juce::roundToInt (kDesignWidth * s), juce::roundToInt (kDesignHeight * s));
+    view.repaint();
+}
+
+void OstrelEditor::setUiScale (float scale)
+{
+    applyUiScale (scale, false);
+    storeUiSize (uiScale);
+}
+
+void OstrelEditor::storeUiSize (float scale)
+{
+    processor.platform.uiSize.store (clampedScale (scale));
+}
+
+juce::Rectangle<int> OstrelEditor::displayArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return kFallbackDisplay;
+    return display->userArea.toNearestInt();
+}
+
+bool OstrelEditor::fitsArea (float scale, juce::Rectangle<int> area)
+{
+    return (float) (area.getWidth() - kFrameWidth) >= kDesignWidth * scale &&
+           (float) (area.getHeight() - kFrameHeight) >= kDesignHeight * scale;
+}
+
+float OstrelEditor::largestFittingScale (juce::Rectangle<int> area, float scale)
+{
+    if (scale <= 0.0f)
+        scale = 1.0f;
+    if (fitsArea (scale, area))
+        return scale;
+    float best = kScaleSteps[0];
+    for (const auto step : kScaleSteps)
+        if (step <= scale + 0.0001f && fitsArea (step, area))
+            best = step;
+    return best;
+}
+
+void OstrelEditor::resized()
+{
+    const auto w = getWidth();
+    if (w <= 0)
+        return;
+    const auto s = (float) w / (float) kDesignWidth;
+    view.setTransform (juce::AffineTransform::scale (s));
+    if (applyingScale || std::abs (s - uiScale) <= 0.0001f)
+        return;
+    uiScale = s;
+    storeUiSize (s);
+}
+
+void OstrelEditor::parentHierarchyChanged()
+{
+    // Once in a host window, fit the scale to the display the editor really shows on; this can
+    // only lower it. (Hosts that scale their windows on their own are a Windows matter.)
+    if (!fitPosted && getPeer() != nullptr)
+    {
+        fitPosted = true;
+        postToEditor (*this,
+                      [] (OstrelEditor& e)
+                      {
+                          if (e.isShowing())
+                              e.applyUiScale (e.uiScale, true);
+                      });
+    }
+}
+
+void OstrelEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (menuLook.findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+bool OstrelEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCommandDown())
+        return false;
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    auto& platform = processor.platform;
+    if (code == 'Z')
+    {
+        if (mods.isShiftDown())
+            platform.redo();
+        else
+            platform.undo();
+        return true;
+    }
+    if (code == 'Y' && !mods.isShiftDown())
+    {
+        platform.redo();
+        return true;
+    }
+    if (code == 'C' && mods.isShiftDown())
+    {
+        platform.copySlotToOther();
+        topBar.showCopied();
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void OstrelEditor::timerCallback()
+{
+    // The panel animates a waiting MIDI learn itself, repainting only the ring.
+    if (++ticks % kTopBarRefreshTicks == 0)
+        refreshTopBar();
+}
+
+void OstrelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.platform.midiLearn)
+        refreshMidiLearn();
+    else
+        refreshTopBar();
+}
+
+void OstrelEditor::refreshTopBar()
+{
+    auto& platform = processor.platform;
+    const auto bank = platform.currentBank();
+    const char* source = bank == kelvra::Platform::Bank::user   ? "USER"
+                         : bank == kelvra::Platform::Bank::file ? "FILE"
+                                                                : "FACTORY";
+    topBar.setPreset (platform.currentName(), source);
+    topBar.setUndoRedo (processor.undoManager.canUndo(), processor.undoManager.canRedo());
+    const int slot = platform.activeSlot();
+    topBar.setSlot (slot, juce::String (juce::CharPointer_UTF8 (slot == 0 ? "A \xe2\x86\x92 B" : "B \xe2\x86\x92 A")));
+}
+
+void OstrelEditor::refreshMidiLearn()
+{
+    auto& map = processor.platform.midiLearn;
+    panel.setMidiLearnState (map.learningParameterId(), map.mappings());
+}
+
+//==============================================================================
+void OstrelEditor::applyTooltips (bool on)
+{
+    if (on && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, kTooltipDelayMs);
+        tooltipWindow->setLookAndFeel (&tooltipLook);
+        tooltipWindow->setAlwaysOnTop (true);
+    }
+    else if (!on && tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+}
+
+void OstrelEditor::setTooltips (bool on)
+{
+    writeSetting ("tooltips", on);
+    applyTooltips (on);
+}
+
+void OstrelEditor::setEqCurve (bool on)
+{
+    writeSetting ("eqCurve", on);
+    panel.setCurveVisible (on);
+}
+
+void OstrelEditor::setKeepOpen (bool on)
+{
+    writeSetting ("presetKeepOpen", on);
+}
+
+void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
+{
+    menu.setLookAndFeel (&menuLook);
+    // A menu is a window of its own, which the editor's tooltip window does not serve: while
+    // one is open its help rows get a tooltip window of their own.
+    if (tooltipWindow != nullptr && menuTooltipWindow == nullptr)
+    {
+        menuTooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, kTooltipDelayMs);
+        menuTooltipWindow->setLookAndFeel (&tooltipLook);
+        menuTooltipWindow->setAlwaysOnTop (true);
+    }
+    menu.showMenuAsync (options,
+                        [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
+                        {
+                            if (auto* e = safe.getComponent(); e != nullptr && e->menuTooltipWindow != nullptr)
+                            {
+                                e->menuTooltipWindow->setLookAndFeel (nullptr);
+                                e->menuTooltipWindow.reset();
+                            }
+                        });
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "editor/TopBar.h"
+#include "panel/OstrelPanel.h"
+#include "style/LookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+class OstrelProcessor;
+
+// The plug-in's editor window: the 1000 x 500 design surface (top bar over the front panel)
+// shown at one scale between 75 and 200 %, with its menus and keyboard shortcuts. It holds no
+// audio state: it reads and writes parameters through the tree and asks the platform for
+// whole-state actions. Message thread only.
+class OstrelEditor : public juce::AudioProcessorEditor, private juce::ChangeListener, private juce::Timer
+{
+public:
+    // The design surface; fills itself with the look's window colour.
+    class View : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+
+    // Actions of views that open over the editor (preset browser, quick start, about card,
+    // file dialogs, update notices, support tools). A hook that is empty is never called, and
+    // the rows and keys that lead to it do nothing.
+    struct Hooks
+    {
+        std::function<void()> loadPresetFile, savePresetFile, saveCurrentPreset, showSaveAs, showPresetBrowser,
+            showAbout, statusAction, showUpdate, checkNow, openManual, copySystemInfo, openLogFolder;
+    };
+
+    explicit OstrelEditor (OstrelProcessor&);
+    ~OstrelEditor() override;
+
+    static constexpr int kDesignWidth = 1000;
+    static constexpr int kDesignHeight = 500;
+    static constexpr float kMinScale = 0.75f;
+    static constexpr float kMaxScale = 2.0f;
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // Scale. applyUiScale clamps (0 or less: 1.0) and, when asked, lowers a scale above 1.0 to
+    // the largest step the display holds; setUiScale applies and remembers the choice in the
+    // host state.
+    void applyUiScale (float scale, bool fitToScreen);
+    void setUiScale (float scale);
+    float getUiScale() const noexcept { return uiScale; }
+    juce::Rectangle<int> displayArea() const;
+    static float largestFittingScale (juce::Rectangle<int> area, float scale);
+    static bool fitsArea (float scale, juce::Rectangle<int> area);
+
+    void refreshTopBar();
+    void refreshMidiLearn();
+
+    // Settings switches; each writes its setting and saves the file.
+    void applyTooltips (bool on);
+    void setTooltips (bool on);
+    void setEqCurve (bool on);
+    void setKeepOpen (bool on);
+
+    // Menus, built anew each time they open.
+    juce::PopupMenu buildMainMenu();
+    void showMainMenu();
+    juce::PopupMenu buildControlMenu (const juce::String& parameterId);
+    void showControlMenu (const juce::String& parameterId);
+    void addSideItems (juce::PopupMenu&);
+
+    Hooks hooks;
+
+    OstrelProcessor& getProcessor() noexcept { return processor; }
+    vesk::TopBar& getTopBar() noexcept { return topBar; }
+    kelvra::ui::OstrelPanel& getPanel() noexcept { return panel; }
+    View& getView() noexcept { return view; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    // The tooltip window of an open menu: a menu has a window of its own, which the editor's
+    // tooltip window does not serve. Null while no menu is open or tooltips are off.
+    juce::TooltipWindow* getMenuTooltipWindow() const noexcept { return menuTooltipWindow.get(); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void layoutChildren();
+    void showMenu (juce::PopupMenu, const juce::PopupMenu::Options&);
+    void storeUiSize (float scale);
+
+    OstrelProcessor& processor;
+    vesk::MenuLook menuLook;
+    vesk::TooltipLook tooltipLook;
+    View view;
+    vesk::TopBar topBar;
+    kelvra::ui::OstrelPanel panel;
+    juce::Viewport viewport;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<juce::TooltipWindow> menuTooltipWindow;
+    float uiScale = 1.0f;
+    bool applyingScale = false;
+    bool fitPosted = false;
+    int ticks = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelEditor)
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "editor/OstrelEditor.h"
+#include "editor/TipRow.h"
+#include "processor/OstrelProcessor.h"
+#include "state/SettingsStore.h"
+#include "style/HelpTexts.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ostrel::test
+{
+// One row of a menu as the user sees it, with the help its tooltip gives.
+struct MenuRow
+{
+    juce::PopupMenu::Item item;
+    juce::String help;
+    juce::String path; // "MIDI learn > Learn > Drive"
+};
+
+// Every row of a menu and of its sub-menus, in order, separators and headers included.
+inline std::vector<MenuRow> walk (const juce::PopupMenu& menu, const juce::String& path = {})
+{
+    std::vector<MenuRow> rows;
+    for (juce::PopupMenu::MenuItemIterator entry (menu); entry.next();)
+    {
+        const auto& item = entry.getItem();
+        MenuRow row { item, {}, path.isEmpty() ? item.text : path + " > " + item.text };
+        if (auto* tip = dynamic_cast<vesk::TipRow*> (item.customComponent.get()))
+            row.help = tip->getTooltip();
+        rows.push_back (row);
+        if (item.subMenu != nullptr)
+            for (auto& inner : walk (*item.subMenu, row.path))
+                rows.push_back (std::move (inner));
+    }
+    return rows;
+}
+
+// The row at that path; fails the test and returns an empty row when there is none.
+inline MenuRow findRow (const std::vector<MenuRow>& rows, const juce::String& path)
+{
+    for (const auto& row : rows)
+        if (row.path == path)
+            return row;
+    ADD_FAILURE() << "no menu row " << path;
+    return {};
+}
+
+inline bool hasRow (const std::vector<MenuRow>& rows, const juce::String& path)
+{
+    for (const auto& row : rows)
+        if (row.path == path)
+            return true;
+    return false;
+}
+
+inline juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// A processor with its editor open, as a host makes it.
+struct EditorFixture : ::testing::Test
+{
+    OstrelProcessor processor;
+    std::unique_ptr<OstrelEditor> editor;
+
+    void SetUp() override
+    {
+        auto* settings = vesk::settings::properties();
+        settings->clear();
+        settings->saveIfNeeded();
+        editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    void setPlain (const juce::String& id, float plain)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+    }
+};
+} // namespace ostrel::test

@@ -496,17 +496,113 @@ void OstrelPanel::drawPartFrame (juce::Graphics& g, const Part& part, int frameI
     g.setOpacity (1.0f);
 }
 
-void OstrelPanel::paint (juce::Graphics& g)
+void OstrelPanel::drawBackground (juce::Graphics& g, bool hiDpi)
 {
-    const bool hiDpi = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f;
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
     if (const auto bg = panelImage ("bg", "jpg", hiDpi); bg.isValid())
     {
         const auto s = (float) bg.getWidth() / (float) kWidth;
         const int h = juce::jmin (juce::roundToInt ((float) bg.getHeight() / s), kHeight);
         g.drawImage (bg, 0, 0, kWidth, h, 0, 0, bg.getWidth(), juce::roundToInt ((float) h * s));
     }
+}
+
+void OstrelPanel::drawShadow (juce::Graphics& g, const Part& part, bool hiDpi)
+{
+    if (const auto shadow = panelImage (part.name + "_shadow", "png", hiDpi); shadow.isValid())
+        g.drawImage (shadow, part.shadowBox, juce::RectanglePlacement::stretchToFit);
+}
+
+// Whether some pixel of the area is drawn by both images, each given with where its pixels lie.
+static bool overlapsOpaque (const juce::Image& a, juce::Rectangle<int> aArea, const juce::Image& b,
+                            juce::Rectangle<int> bArea)
+{
+    const auto common = aArea.getIntersection (bArea);
+    if (common.isEmpty())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = common.getY(); y < common.getBottom(); ++y)
+        for (int x = common.getX(); x < common.getRight(); ++x)
+            if (pa.getPixelColour (x - aArea.getX(), y - aArea.getY()).getAlpha() != 0 &&
+                pb.getPixelColour (x - bArea.getX(), y - bArea.getY()).getAlpha() != 0)
+                return true;
+    return false;
+}
+
+juce::Image OstrelPanel::baseLayer (bool hiDpi) const
+{
+    // The background with every knob's shadow on it never changes, and the shadows are most of a
+    // whole paint's cost, so they are drawn once per process and resolution. That gives the same
+    // pixels only while no shadow falls on the tube window or on a knob drawn before it; with
+    // artwork where one does, the panel draws them one by one instead.
+    const auto key = juce::String (hiDpi ? "base_2x" : "base_1x");
+    auto& cache = panelImageCache();
+    if (const auto found = cache.find (key); found != cache.end())
+        return found->second;
+
+    const int scale = hiDpi ? 2 : 1;
+    const auto pixels = [scale] (juce::Rectangle<int> r) { return r * scale; };
+    bool exact = true;
+    std::vector<const Part*> knobs;
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i]->kind == Kind::knob && controlParts[i] != nullptr)
+            knobs.push_back (controlParts[i]);
+    for (size_t i = 0; i < knobs.size() && exact; ++i)
+    {
+        const auto shadow = panelImage (knobs[i]->name + "_shadow", "png", hiDpi);
+        if (!shadow.isValid())
+            continue;
+        const auto shadowArea = pixels (knobs[i]->shadowBox.toNearestInt());
+        exact = shadow.getBounds() == shadowArea.withZeroOrigin();
+        if (glowPart != nullptr && exact)
+            if (const auto glowStrip = panelImage (glowPart->name, "png", hiDpi); glowStrip.isValid())
+                exact = !pixels (glowPart->box).intersects (shadowArea) ||
+                        !overlapsOpaque (shadow, shadowArea, glowStrip,
+                                         pixels (glowPart->box).withHeight (glowStrip.getHeight()));
+        for (size_t j = 0; j < i && exact; ++j)
+            if (const auto strip = panelImage (knobs[j]->name, "png", hiDpi); strip.isValid())
+                for (int frame = 0; frame < knobs[j]->frames && exact; ++frame)
+                {
+                    const auto box = pixels (knobs[j]->box);
+                    const int frameHeight = strip.getHeight() / knobs[j]->frames;
+                    exact = frameHeight != box.getHeight()
+                                ? false
+                                : !overlapsOpaque (
+                                      shadow, shadowArea,
+                                      strip.getClippedImage ({ 0, frame * frameHeight, strip.getWidth(), frameHeight }),
+                                      box);
+                }
+    }
+
+    juce::Image base;
+    if (exact)
+    {
+        // Opaque, so that painting it is a copy rather than a blend.
+        base = juce::Image (juce::Image::RGB, kWidth * scale, kHeight * scale, true, juce::SoftwareImageType());
+        juce::Graphics g (base);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        drawBackground (g, hiDpi);
+        for (const auto* knob : knobs)
+            drawShadow (g, *knob, hiDpi);
+    }
+    cache.emplace (key, base);
+    return base;
+}
+
+void OstrelPanel::paint (juce::Graphics& g)
+{
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool hiDpi = pixelScale > 1.01f;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    // At a whole scale the cached layer maps pixel for pixel; anywhere else each image is
+    // resampled on its own, as the layer would not be.
+    const auto base = pixelScale == (hiDpi ? 2.0f : 1.0f) ? baseLayer (hiDpi) : juce::Image();
+    if (base.isValid())
+        g.drawImage (base, 0, 0, kWidth, kHeight, 0, 0, base.getWidth(), base.getHeight());
+    else
+        drawBackground (g, hiDpi);
 
     if (glowPart != nullptr)
         drawPartFrame (g, *glowPart, 1, glow, hiDpi);
@@ -525,8 +621,8 @@ void OstrelPanel::paint (juce::Graphics& g)
         }
         if (!g.clipRegionIntersects (part->box.getUnion (part->shadowBox.getSmallestIntegerContainer())))
             continue;
-        if (const auto shadow = panelImage (part->name + "_shadow", "png", hiDpi); shadow.isValid())
-            g.drawImage (shadow, part->shadowBox, juce::RectanglePlacement::stretchToFit);
+        if (!base.isValid())
+            drawShadow (g, *part, hiDpi);
         const auto v = control.parameter->getValue();
         drawPartFrame (g, *part, juce::roundToInt (v * (float) (part->frames - 1)), 1.0f, hiDpi);
     }

@@ -200,6 +200,11 @@ private:
     juce::RangedAudioParameter* parameterFor (const juce::String& parameterId) const;
     const Part* findPart (const juce::String& name) const;
     void drawPartFrame (juce::Graphics&, const Part&, int frameIndex, float opacity, bool hiDpi) const;
+    static void drawBackground (juce::Graphics&, bool hiDpi);
+    static void drawShadow (juce::Graphics&, const Part&, bool hiDpi);
+    // The background with every knob's shadow, cached per resolution; null where caching them
+    // would change pixels.
+    juce::Image baseLayer (bool hiDpi) const;
     bool commitValueText (const juce::String& parameterId, const juce::String& text);
     void closeValueEditorLater();
     void setCurveShown (bool shouldShow);

@@ -25,8 +25,9 @@ constexpr float kSilentTail = 1.0e-9f;
 // The card evaluates the coefficients in double and stores floats; the engine rounds each band's
 // output to float on the way through the cascade. Together that leaves the two within about
 // 2e-6 dB of each other here. 0.001 dB keeps a wide margin over that and is still far below any
-// real fault: a plot frequency one point off, a wrong rate, a wrong set or a sign error in a
-// feedback coefficient moves the response by tenths of a dB or more wherever it slopes.
+// real fault: a plot frequency one point off (4.4 % in frequency) alone moves the response by
+// tenths of a dB wherever it slopes, and a wrong rate, a wrong set or a sign error in a feedback
+// coefficient by more.
 constexpr double kToleranceDb = 0.001;
 
 // Card geometry in design units, as painted at 1x.
@@ -38,7 +39,7 @@ constexpr int kTopEdgeRow = 16;    // +18 dB and above
 constexpr int kZeroRow = 41;       // 0 dB
 constexpr int kFirstCurveRow = 27; // between the scale and side letters above...
 constexpr int kLastCurveRow = 55;  // ...and the frequency labels below
-constexpr int kImageHeight = 80;
+constexpr int kImageHeight = 80;   // the card ends at y 73
 } // namespace Constants
 
 double pointFrequency (int i)

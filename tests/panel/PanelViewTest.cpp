@@ -185,6 +185,30 @@ TEST_F (PanelView, PaintsTheFramesOfItsStripsAtBothScales)
     }
 }
 
+// The background and the shadows come from one layer drawn once; the panel drawn image by image
+// must look exactly the same.
+TEST_F (PanelView, TheCachedShadowLayerChangesNoPixel)
+{
+    setRaw ("stage", 2.0f);
+    setRaw ("autogain", 1.0f);
+    for (const auto* id : { "lowBoost", "highFreq", "dip", "drive", "output", "airFreq" })
+        param (id).setValueNotifyingHost (0.73f);
+    settle();
+    for (const int scale : { 1, 2 })
+    {
+        kelvra::ui::clearPanelImageCache();
+        const auto cached = render (*panel, (float) scale);
+        ASSERT_NE (kelvra::ui::panelImageCache().count (scale == 2 ? "base_2x" : "base_1x"), 0u);
+        ASSERT_TRUE (kelvra::ui::panelImageCache()[scale == 2 ? "base_2x" : "base_1x"].isValid());
+
+        // A null layer in the cache makes the panel draw every image itself.
+        kelvra::ui::clearPanelImageCache();
+        kelvra::ui::panelImageCache()[scale == 2 ? "base_2x" : "base_1x"] = juce::Image();
+        EXPECT_TRUE (samePixels (cached, render (*panel, (float) scale))) << scale << "x";
+    }
+    kelvra::ui::clearPanelImageCache();
+}
+
 TEST_F (PanelView, ShowsTheClipLampOnlyWhileHeld)
 {
     const auto& clip = expected ("clip");

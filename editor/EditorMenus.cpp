@@ -105,20 +105,23 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
     row (vesk::menuItem ("Init preset", {},
                          act (*this, [] (OstrelEditor& e) { e.processor.platform.loadFactory (0, false); })),
          "INIT \xc2\xb7 every musical control back to its default (the session settings stay)");
-    row (vesk::menuItem (utf8 ("Load preset file\xe2\x80\xa6"), {}, callHook (*this, &Hooks::loadPresetFile)),
+    row (vesk::menuItem (utf8 ("Load preset file\xe2\x80\xa6"), {},
+                         act (*this, [] (OstrelEditor& e) { e.loadPresetFile(); })),
          "LOAD FILE \xc2\xb7 opens a .ostrel preset file from anywhere");
-    row (vesk::menuItem (utf8 ("Save preset file\xe2\x80\xa6"), {}, callHook (*this, &Hooks::savePresetFile)),
+    row (vesk::menuItem (utf8 ("Save preset file\xe2\x80\xa6"), {},
+                         act (*this, [] (OstrelEditor& e) { e.savePresetFile(); })),
          "SAVE FILE \xc2\xb7 saves the current settings as a .ostrel file to share");
     row (vesk::menuItem ("Open presets folder", {}, [] { openFolder (kelvra::presets::presetsFolder()); }),
          "PRESETS FOLDER \xc2\xb7 opens the folder with your user presets");
     const bool showHidden = setting ("showHiddenPresets", false);
     row (vesk::menuItem ("Show hidden presets", onOff (showHidden),
                          act (*this,
-                              [showHidden] (OstrelEditor&)
+                              [showHidden] (OstrelEditor& e)
                               {
                                   auto* settings = vesk::settings::properties();
                                   settings->setValue ("showHiddenPresets", !showHidden);
-                                  settings->saveIfNeeded();
+                                  vesk::settings::save();
+                                  e.refreshBrowser();
                               })),
          "HIDDEN PRESETS \xc2\xb7 show the factory presets you hid (right-click a preset > Hide)");
     const bool keepOpen = setting ("presetKeepOpen", false);
@@ -233,7 +236,7 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
                          {
                              auto* settings = vesk::settings::properties();
                              settings->setValue ("checkForUpdates", !checkUpdates);
-                             settings->saveIfNeeded();
+                             vesk::settings::save();
                          }),
          "UPDATES \xc2\xb7 once a day at most, when the plug-in opens; a plain request, no personal data");
     row (vesk::menuItem ("Check now", {}, callHook (*this, &Hooks::checkNow)),

@@ -31,12 +31,18 @@ void writeSetting (const char* key, bool value)
 {
     auto* settings = vesk::settings::properties();
     settings->setValue (key, value);
-    settings->saveIfNeeded();
+    vesk::settings::save();
 }
 
 float clampedScale (float scale)
 {
     return scale > 0.0f ? juce::jlimit (OstrelEditor::kMinScale, OstrelEditor::kMaxScale, scale) : 0.0f;
+}
+
+void showQuickStartUnlessCovered (OstrelEditor& editor)
+{
+    if (editor.getOverlay() == nullptr)
+        editor.showQuickStart (true);
 }
 
 // Runs a message once on the message thread, unless the editor has gone by then.
@@ -76,7 +82,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     topBar.setLogos (kelvra::ui::svgResource ("monogram-cream.svg"), std::make_unique<juce::DrawableComposite>());
 
     auto& platform = processor.platform;
-    const auto call = [this] (std::function<void()>& hook)
+    const auto call = [] (std::function<void()>& hook)
     {
         return [&hook]
         {
@@ -87,8 +93,8 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     topBar.onPrev = [&platform] { platform.step (-1); };
     topBar.onNext = [&platform] { platform.step (1); };
     topBar.onLoadDefault = [&platform] { platform.loadFactory (0, false); };
-    topBar.onSave = call (hooks.saveCurrentPreset);
-    topBar.onSaveAs = call (hooks.showSaveAs);
+    topBar.onSave = [this] { saveCurrentPreset(); };
+    topBar.onSaveAs = [this] { showSaveAs(); };
     topBar.onUndo = [&platform] { platform.undo(); };
     topBar.onRedo = [&platform] { platform.redo(); };
     topBar.onCopy = [this]
@@ -97,11 +103,12 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
         topBar.showCopied();
     };
     topBar.onMenu = [this] { showMainMenu(); };
-    topBar.onName = call (hooks.showPresetBrowser);
+    topBar.onName = [this] { showPresetBrowser (browser == nullptr); };
     topBar.onBadge = call (hooks.statusAction);
     topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
 
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
+    panel.onLogoClick = [this] { showQuickStart (true); };
     panel.setCurveVisible (setting ("eqCurve", false));
     panel.onCurveClosed = [this] { setEqCurve (false); };
 
@@ -122,6 +129,17 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     refreshTopBar();
     refreshMidiLearn();
     startTimer (kTimerMs);
+
+    // The quick start greets a first opening, and every opening when the user asked for it.
+    if (!setting ("quickStartSeen", false))
+    {
+        writeSetting ("quickStartSeen", true);
+        postToEditor (*this, showQuickStartUnlessCovered);
+    }
+    else if (setting ("quickStartAtStartup", false))
+    {
+        postToEditor (*this, showQuickStartUnlessCovered);
+    }
 }
 
 OstrelEditor::~OstrelEditor()
@@ -131,7 +149,17 @@ OstrelEditor::~OstrelEditor()
     processor.platform.changes.removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
     processor.platform.midiLearn.removeChangeListener (this);
+    closeOverlay();
+    chooser.reset();
     juce::PopupMenu::dismissAllActiveMenus();
+    // Alerts still open would outlive the look they draw with.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* c = modal.getModalComponent (i); c != nullptr && &c->getLookAndFeel() == &menuLook)
+        {
+            c->setLookAndFeel (nullptr);
+            c->exitModalState (0);
+        }
     for (auto* window : { tooltipWindow.get(), menuTooltipWindow.get() })
         if (window != nullptr)
             window->setLookAndFeel (nullptr);

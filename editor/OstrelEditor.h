@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/GlassOverlay.h"
 #include "editor/TopBar.h"
 #include "panel/OstrelPanel.h"
 #include "style/LookAndFeel.h"
@@ -10,6 +11,16 @@
 #include <memory>
 
 class OstrelProcessor;
+
+namespace vesk
+{
+class PresetBrowser;
+}
+
+namespace kelvra::ui
+{
+class QuickStartPanel;
+}
 
 // The plug-in's editor window: the 1000 x 500 design surface (top bar over the front panel)
 // shown at one scale between 75 and 200 %, with its menus and keyboard shortcuts. It holds no
@@ -25,14 +36,17 @@ public:
         void paint (juce::Graphics&) override;
     };
 
-    // Actions of views that open over the editor (preset browser, quick start, about card,
-    // file dialogs, update notices, support tools). A hook that is empty is never called, and
-    // the rows and keys that lead to it do nothing.
+    // Actions of the about card, the update notices and the support tools. A hook that is empty
+    // is never called, and the rows and keys that lead to it do nothing.
     struct Hooks
     {
-        std::function<void()> loadPresetFile, savePresetFile, saveCurrentPreset, showSaveAs, showPresetBrowser,
-            showAbout, statusAction, showUpdate, checkNow, openManual, copySystemInfo, openLogFolder;
+        std::function<void()> showAbout, statusAction, checkNow, openManual, copySystemInfo, openLogFolder;
     };
+
+    // Asks the user for a file and calls done with it, or with an empty file when cancelled.
+    // Tests put their own chooser here.
+    using FileDialog = std::function<void (const juce::String& title, bool save, const juce::File& initial,
+                                           std::function<void (const juce::File&)> done)>;
 
     explicit OstrelEditor (OstrelProcessor&);
     ~OstrelEditor() override;
@@ -73,7 +87,23 @@ public:
     void showControlMenu (const juce::String& parameterId);
     void addSideItems (juce::PopupMenu&);
 
+    // Overlays (one at a time: the preset browser or the quick start) and the preset flows.
+    void closeOverlay();
+    void showPresetBrowser (bool show);
+    void showQuickStart (bool show);
+    void notify (const juce::String& text);
+    void showSaveAs();
+    void showEditMeta (const juce::String& userPresetName);
+    void saveCurrentPreset();
+    void savePresetFile();
+    void loadPresetFile();
+
+    juce::Component* getOverlay() const noexcept { return overlay.get(); }
+    vesk::PresetBrowser* getPresetBrowser() const noexcept { return browser; }
+    kelvra::ui::QuickStartPanel* getQuickStart() const noexcept { return quickStart; }
+
     Hooks hooks;
+    FileDialog fileDialog;
 
     OstrelProcessor& getProcessor() noexcept { return processor; }
     vesk::TopBar& getTopBar() noexcept { return topBar; }
@@ -90,6 +120,13 @@ private:
     void layoutChildren();
     void showMenu (juce::PopupMenu, const juce::PopupMenu::Options&);
     void storeUiSize (float scale);
+    void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
+    void closeLater (std::function<void (OstrelEditor&)> action);
+    void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                     const juce::String& description, bool overwrite);
+    void refreshBrowser();
+    void launchFileDialog (const juce::String& title, bool save, const juce::File& initial,
+                           std::function<void (const juce::File&)> done);
 
     OstrelProcessor& processor;
     vesk::MenuLook menuLook;
@@ -98,8 +135,12 @@ private:
     vesk::TopBar topBar;
     kelvra::ui::OstrelPanel panel;
     juce::Viewport viewport;
+    std::unique_ptr<vesk::GlassOverlay> overlay;
+    vesk::PresetBrowser* browser = nullptr;
+    kelvra::ui::QuickStartPanel* quickStart = nullptr;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::TooltipWindow> menuTooltipWindow;
+    std::unique_ptr<juce::FileChooser> chooser;
     float uiScale = 1.0f;
     bool applyingScale = false;
     bool fitPosted = false;

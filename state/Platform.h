@@ -4,6 +4,7 @@
 #include "state/MidiLearnMap.h"
 #include "state/PresetData.h"
 #include "state/TransitionFade.h"
+#include "state/UserPresetFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -186,6 +187,8 @@ public:
     // Deletes a user preset. When it was the current one, the sound stays but is a file preset
     // from now on, as it no longer names a user preset.
     bool deleteUserPreset (const juce::String& name);
+    // deleteUserPreset, telling whether the file went to the trash or was deleted for good.
+    presets::Removal removeUserPreset (const juce::String& name);
 
     // The queue. A job that asks for a fade while audio runs, or that finds others waiting, is
     // queued behind a fade-out; anything else runs at once on the calling thread.

@@ -147,16 +147,22 @@ bool Platform::renameUserPreset (const juce::String& oldName, const juce::String
 
 bool Platform::deleteUserPreset (const juce::String& name)
 {
+    return removeUserPreset (name) != presets::Removal::failed;
+}
+
+presets::Removal Platform::removeUserPreset (const juce::String& name)
+{
     drainQueue();
 
-    if (!presets::deleteUserPresetFile (name))
-        return false;
+    const auto removal = presets::removeUserPresetFile (name);
+    if (removal == presets::Removal::failed)
+        return removal;
 
     // The sound stays, but no longer names a user preset; the slots keep what they hold.
     auto now = identity();
     if (now.bank == Bank::user && now.name == name)
         now.bank = Bank::file;
     setIdentity (now, true);
-    return true;
+    return removal;
 }
 } // namespace kelvra

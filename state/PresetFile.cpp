@@ -1,5 +1,6 @@
 #include "state/PresetFile.h"
 
+#include "state/SafeFileWrite.h"
 #include "state/SessionParameters.h"
 #include "state/StrictUtf8.h"
 #include "state/UntrustedXml.h"
@@ -22,12 +23,6 @@ const juce::String defaultCategory { "User" };
 
 // A preset file is a few kilobytes; anything this large is not one.
 constexpr juce::int64 kMaxFileBytes = 1024 * 1024;
-
-// The temporary file of a write: ".Pad.ostrel-tmp-1a2b3c4d" for "Pad.ostrel", eight lower-case
-// hexadecimal digits at random.
-const juce::String kTemporaryPrefix { "." };
-const juce::String kTemporaryInfix { "-tmp-" };
-constexpr int kTemporaryDigits = 8;
 
 // The framework's double text: "3.0" for whole numbers, so a choice index reads back exactly.
 juce::String numberText (double value)
@@ -167,64 +162,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
     return parseUntrustedXml (fromWindows1252 (bytes, textBytes));
 }
 
-// The temporary file that a write goes to before it replaces its target, or an empty File when
-// no free name was found. Hidden, and with an extension of its own, so that a write cut short
-// leaves nothing behind that lists as a preset.
-juce::File temporaryFileFor (const juce::File& target)
-{
-    // A name is taken only when a write under way, or one cut short, drew the same digits; then
-    // others are drawn.
-    constexpr int kAttempts = 8;
-    juce::Random random;
-    for (int attempt = 0; attempt < kAttempts; ++attempt)
-    {
-        const auto digits =
-            juce::String::toHexString (static_cast<juce::uint32> (random.nextInt())).paddedLeft ('0', kTemporaryDigits);
-        const auto file = target.getSiblingFile (kTemporaryPrefix + target.getFileName() + kTemporaryInfix + digits);
-        if (!file.exists())
-            return file;
-    }
-    return {};
-}
-
-// Writes beside the target, then replaces it. The framework's stream does not report a short
-// write at its final flush (a full disk, a file size limit), so the written size is checked
-// before the old file is given up.
-bool replaceWithText (const juce::File& target, const juce::String& text)
-{
-    const auto temporaryFile = temporaryFileFor (target);
-    if (temporaryFile == juce::File())
-        return false;
-
-    // Removes the temporary file when it goes, whether the write succeeded or not.
-    const juce::TemporaryFile temporary (target, temporaryFile);
-    const auto size = text.getNumBytesAsUTF8();
-    {
-        juce::FileOutputStream out (temporaryFile);
-        if (!out.openedOk() || !out.write (text.toRawUTF8(), size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    if (temporaryFile.getSize() != static_cast<juce::int64> (size))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace
-
-juce::String temporaryFileTarget (const juce::File& file)
-{
-    const auto name = file.getFileName();
-    const auto stem = name.dropLastCharacters (kTemporaryDigits);
-    if (!name.startsWith (kTemporaryPrefix) || !stem.endsWith (kTemporaryInfix) ||
-        !name.getLastCharacters (kTemporaryDigits).containsOnly ("0123456789abcdef"))
-        return {};
-
-    const auto target = stem.substring (kTemporaryPrefix.length()).dropLastCharacters (kTemporaryInfix.length());
-    // "." and ".." are no file names to write to.
-    return target.isNotEmpty() && target != "." && target != ".." ? target : juce::String();
-}
 
 bool isMetaAttribute (const juce::String& attributeName)
 {
@@ -249,10 +187,6 @@ juce::StringArray parseTags (const juce::String& text)
 
 bool writePresetFile (const juce::File& file, const PresetData& preset)
 {
-    // Replacing removes the target first, which would take an empty folder in the way with it.
-    if (file == juce::File() || file.isDirectory())
-        return false;
-
     juce::XmlElement root (rootTag);
 
     for (const auto& value : preset.values)
@@ -270,7 +204,8 @@ bool writePresetFile (const juce::File& file, const PresetData& preset)
     root.setAttribute (descriptionAttribute, preset.meta.description.trim());
 
     // The framework's default text format: XML header, CR LF line ends, long lines wrapped.
-    return replaceWithText (file, root.toString());
+    const auto text = root.toString();
+    return replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::optional<PresetData> readPresetFile (const juce::File& file)

@@ -8,16 +8,11 @@
 // their order, then "presetName", "presetCategory", "presetTags" and "presetDescription".
 namespace kelvra::presets
 {
-// Writes to a temporary file beside the target and then replaces the target with it, so a failed
-// write leaves the old file as it was. The temporary file is hidden and has an extension of its
-// own (see temporaryFileTarget), so that one left behind by a crash never lists as a preset.
-// Session parameters and values named like the meta attributes are left out.
+// Written with replaceFileContent, so a failed write leaves the old file as it was. Its
+// temporary file is hidden and has an extension of its own, so that one left behind by a crash
+// never lists as a preset. Session parameters and values named like the meta attributes are left
+// out.
 bool writePresetFile (const juce::File& file, const PresetData& preset);
-
-// The name of the file that writePresetFile meant to replace when the file is one of its
-// temporary files: a dot, that name, "-tmp-" and eight lower-case hexadecimal digits
-// (".Pad.ostrel-tmp-1a2b3c4d" for "Pad.ostrel"). An empty text for any other file.
-juce::String temporaryFileTarget (const juce::File& file);
 
 // Empty when the file is missing, a folder, over 1 MiB, not XML, XML that parseUntrustedXml
 // refuses (a DTD or entities among other things), or has another root element. The text is UTF-8,

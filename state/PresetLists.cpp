@@ -44,7 +44,7 @@ void writeList (const juce::String& settingsKey, const juce::StringArray& list)
 {
     auto* settings = vesk::settings::properties();
     settings->setValue (settingsKey, list.joinIntoString ("\n"));
-    settings->saveIfNeeded();
+    vesk::settings::save();
 }
 
 juce::StringArray favourites()
@@ -101,7 +101,7 @@ void setShowHiddenPresets (bool show)
 {
     auto* settings = vesk::settings::properties();
     settings->setValue (showHiddenKey, show);
-    settings->saveIfNeeded();
+    vesk::settings::save();
 }
 
 void renameKeyInList (const juce::String& settingsKey, const juce::String& oldKey, const juce::String& newKey)

@@ -17,12 +17,16 @@ constexpr int kMaxDecimalReferenceDigits = 12;
 
 // Whether the text ends in "&#x" and up to eight hexadecimal digits: the parser's reading of a
 // reference there steps over the terminating zero and on into whatever memory follows.
-bool endsInsideHexReference (const juce::String& text)
+bool endsInsideHexReference (const juce::String& whole)
 {
+    // Only a reference within the last few characters can be unfinished, so only those are
+    // searched: a large text costs no more than a small one.
+    constexpr int kReferenceStart = 3; // "&#x"
+    const auto text = whole.getLastCharacters (kReferenceStart + kMaxHexReferenceDigits);
     const auto reference = juce::jmax (text.lastIndexOf ("&#x"), text.lastIndexOf ("&#X"));
     if (reference < 0)
         return false;
-    const auto digits = text.substring (reference + 3);
+    const auto digits = text.substring (reference + kReferenceStart);
     return digits.length() <= kMaxHexReferenceDigits && digits.containsOnly ("0123456789abcdefABCDEF");
 }
 
@@ -412,7 +416,18 @@ private:
 
 bool declaresDtdOrEntities (const juce::String& text)
 {
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+    // Both declarations begin "<!", which has no other letter case: only where that stands does
+    // the rest need comparing, so a large file costs one plain search instead of two that fold
+    // the case of every character.
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto found = p.indexOf (Ascii ("<!"));
+        if (found < 0)
+            return false;
+        p += found + 2;
+        if (p.compareIgnoreCaseUpTo (Ascii ("DOCTYPE"), 7) == 0 || p.compareIgnoreCaseUpTo (Ascii ("ENTITY"), 6) == 0)
+            return true;
+    }
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t size)

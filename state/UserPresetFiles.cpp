@@ -3,14 +3,17 @@
 #include "state/PresetFile.h"
 #include "state/PresetLists.h"
 #include "state/PresetNames.h"
+#include "state/SafeFileWrite.h"
 #include "state/SettingsStore.h"
-#include "state/StrictUtf8.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
+#include <vector>
 
 #if !JUCE_WINDOWS
-#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kelvra::presets
@@ -21,11 +24,6 @@ const juce::String extension { ".ostrel" };
 const juce::String favouritesKey { "favourites" };
 const juce::String recentKey { "recentPresets" };
 
-// A temporary file of a preset write this old belongs to no write under way any more, only to
-// one cut short. No write takes that long; the margin also covers the clock of a shared folder's
-// server running ahead.
-const juce::RelativeTime kStaleTemporaryAge = juce::RelativeTime::hours (1);
-
 // The folder's file at that name, joined by hand: getChildFile would take a name starting with
 // "~" for a home folder.
 juce::File fileIn (const juce::File& folder, const juce::String& fileName)
@@ -33,42 +31,69 @@ juce::File fileIn (const juce::File& folder, const juce::String& fileName)
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
 }
 
-// The names in the folder. Where the system gives names as bytes, a name that is not strict UTF-8
-// is left out: the framework's own listing makes a String of each name it matches without a
-// check, and one with overlong forms or stray continuation bytes would write past the end of that
-// String's buffer. Names can come from anywhere, a preset pack unpacked into the folder among
-// others.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-#if JUCE_WINDOWS
-    // Names come as UTF-16 here, which the framework converts safely.
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.add (file.getFileName());
-#else
-    auto* directory = opendir (folder.getFullPathName().toRawUTF8());
-    if (directory == nullptr)
-        return names;
-    while (const auto* entry = readdir (directory))
-    {
-        const auto* name = entry->d_name;
-        const auto length = std::strlen (name);
-        if (isStrictUtf8 (name, length))
-            names.add (juce::String (juce::CharPointer_UTF8 (name), juce::CharPointer_UTF8 (name + length)));
-    }
-    closedir (directory);
-#endif
-    return names;
-}
-
 // A temporary file of a write of a user preset file that is old enough to belong to none under
 // way. Temporary files of other targets, and anything else, are not ours to remove.
-bool isStaleTemporaryFile (const juce::File& folder, const juce::File& file)
+bool isStalePresetTemporaryFile (const juce::File& folder, const juce::File& file)
 {
-    const auto target = temporaryFileTarget (file);
-    return target.isNotEmpty() && isInPresetsFolder (fileIn (folder, target)) &&
-           file.getLastModificationTime() < juce::Time::getCurrentTime() - kStaleTemporaryAge;
+    return isStaleTemporaryFile (file) && isInPresetsFolder (fileIn (folder, temporaryFileTarget (file)));
 }
+
+// userPresetFile in a folder found once: finding the presets folder reads the desktop's folder
+// settings, too slow to repeat for every file of a large folder.
+juce::File userPresetFileIn (const juce::File& folder, const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") || folder == juce::File())
+        return {};
+
+    const auto fileName = name + extension;
+    const auto file = fileIn (folder, fileName);
+
+    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
+        return {};
+    return file;
+}
+
+// existsAsFile for the files of one folder, made for listing a large one: one look at the file
+// system per file instead of two, each from the open folder rather than along the whole path.
+class FolderFiles
+{
+public:
+    explicit FolderFiles (const juce::File& folder)
+#if !JUCE_WINDOWS
+        : descriptor (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+#endif
+    {
+    }
+
+    ~FolderFiles()
+    {
+#if !JUCE_WINDOWS
+        if (descriptor >= 0)
+            ::close (descriptor);
+#endif
+    }
+
+    FolderFiles (const FolderFiles&) = delete;
+    FolderFiles& operator= (const FolderFiles&) = delete;
+
+    bool isFile (const juce::File& file, const juce::String& name) const
+    {
+#if JUCE_WINDOWS
+        juce::ignoreUnused (name);
+        return file.existsAsFile();
+#else
+        if (descriptor < 0)
+            return file.existsAsFile();
+        struct stat info;
+        return ::fstatat (descriptor, name.toRawUTF8(), &info, 0) == 0 && !S_ISDIR (info.st_mode);
+#endif
+    }
+
+private:
+#if !JUCE_WINDOWS
+    const int descriptor;
+#endif
+};
 
 bool isExistingFile (const juce::File& file)
 {
@@ -92,17 +117,7 @@ juce::File userPresetFile (const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
         return {};
-
-    const auto folder = presetsFolder();
-    if (folder == juce::File())
-        return {};
-
-    const auto fileName = name + extension;
-    const auto file = fileIn (folder, fileName);
-
-    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
-        return {};
-    return file;
+    return userPresetFileIn (presetsFolder(), name);
 }
 
 bool isInPresetsFolder (const juce::File& file)
@@ -116,21 +131,28 @@ juce::Array<juce::File> listUserPresetFiles()
     if (!folder.isDirectory())
         return {};
 
-    juce::Array<juce::File> files;
-    for (const auto& name : namesIn (folder))
+    // Each with its name, taken once for the sort.
+    std::vector<std::pair<juce::String, juce::File>> named;
+    const FolderFiles inFolder (folder);
+    for (const auto& name : fileNamesIn (folder))
     {
         const auto file = fileIn (folder, name);
         // Only files that their own name leads back to, so every listed preset can be loaded by
         // name. A write's temporary file never is one; a stale one is removed on the way.
-        if (isInPresetsFolder (file) && file.existsAsFile())
-            files.add (file);
-        else if (isStaleTemporaryFile (folder, file) && file.existsAsFile())
+        if (file != juce::File() && userPresetFileIn (folder, file.getFileNameWithoutExtension()) == file &&
+            inFolder.isFile (file, name))
+            named.emplace_back (file.getFileName(), file);
+        else if (isStalePresetTemporaryFile (folder, file) && file.existsAsFile())
             file.deleteFile();
     }
 
-    std::stable_sort (files.begin(), files.end(),
-                      [] (const juce::File& a, const juce::File& b)
-                      { return a.getFileName().compareNatural (b.getFileName(), false) < 0; });
+    std::stable_sort (named.begin(), named.end(),
+                      [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first, false) < 0; });
+
+    juce::Array<juce::File> files;
+    files.ensureStorageAllocated ((int) named.size());
+    for (const auto& entry : named)
+        files.add (entry.second);
     return files;
 }
 
@@ -190,16 +212,36 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
     return newName;
 }
 
-bool deleteUserPresetFile (const juce::String& name)
+bool hasTrash()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The folders the framework's move to the trash looks for; it creates neither.
+    return juce::File ("~/.Trash").isDirectory() || juce::File ("~/.local/share/Trash/files").isDirectory();
+#else
+    return true;
+#endif
+}
+
+Removal removeUserPresetFile (const juce::String& name)
 {
     const auto file = userPresetFile (name);
     if (!isExistingFile (file))
-        return false;
+        return Removal::failed;
 
-    if (!file.moveToTrash() && !file.deleteFile())
-        return false;
+    Removal removal = Removal::movedToTrash;
+    if (!file.moveToTrash())
+    {
+        if (!file.deleteFile())
+            return Removal::failed;
+        removal = Removal::deletedForGood;
+    }
 
     renameUserKeys (name, {});
-    return true;
+    return removal;
+}
+
+bool deleteUserPresetFile (const juce::String& name)
+{
+    return removeUserPresetFile (name) != Removal::failed;
 }
 } // namespace kelvra::presets

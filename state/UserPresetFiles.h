@@ -41,7 +41,22 @@ int saveUserPresetFile (const PresetData& data, bool overwrite, juce::String& ou
 // cleaned name, or an empty text when nothing was renamed.
 juce::String renameUserPresetFile (const juce::String& oldName, const juce::String& rawNewName);
 
-// Moves the file to the desktop trash, or deletes it where there is none, and drops its keys from
-// the lists. False when there was no such preset or it could not be removed.
+// What a delete did with a user preset's file.
+enum class Removal
+{
+    failed,        // there was no such preset, or it could not be removed
+    movedToTrash,  // the user can get it back from the desktop trash
+    deletedForGood // the trash could not take it, so it was deleted
+};
+
+// Whether the desktop has a trash for a deleted preset to go to; where it has none, a delete
+// removes the file for good. Asked before a delete, so the user is told which it will be.
+bool hasTrash();
+
+// Moves the file to the desktop trash, or deletes it where the trash cannot take it, and drops
+// its keys from the lists.
+Removal removeUserPresetFile (const juce::String& name);
+
+// removeUserPresetFile, false when it failed.
 bool deleteUserPresetFile (const juce::String& name);
 } // namespace kelvra::presets

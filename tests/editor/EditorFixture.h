@@ -72,7 +72,7 @@ struct EditorFixture : ::testing::Test
     {
         auto* settings = vesk::settings::properties();
         settings->clear();
-        settings->saveIfNeeded();
+        vesk::settings::save();
         editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
     }

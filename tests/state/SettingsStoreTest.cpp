@@ -1,11 +1,16 @@
 #include "state/SettingsStore.h"
+#include "state/SafeFileWrite.h"
 #include "tests/state/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -20,6 +25,64 @@ juce::String valueOnDisk (const juce::String& key)
     juce::PropertiesFile fromDisk (vesk::settings::options());
     return fromDisk.getValue (key, "<absent>");
 }
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+// Names of the temporary files of writes in the settings folder.
+juce::StringArray temporaryFiles()
+{
+    juce::StringArray names;
+    for (const auto& name : kelvra::fileNamesIn (vesk::settings::folder()))
+        if (kelvra::temporaryFileTarget (vesk::settings::folder().getChildFile (name)).isNotEmpty())
+            names.add (name);
+    return names;
+}
+
+// Lets the framework's shut-down list release the shared file, as a host's shut-down does; the
+// next call of properties() loads it from disk again.
+void releaseStore()
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    vesk::settings::properties(); // registers the releaser
+}
+
+// A full disk, as far as this process can tell: a write past the limit is cut short, the system
+// writing what fits and reporting the shorter count. Root ignores file permissions, but not this.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (juce::int64 bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = saved;
+        limited.rlim_cur = static_cast<rlim_t> (bytes);
+        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool active = false;
+
+private:
+    struct rlimit saved
+    {
+    };
+    void (*previousHandler) (int) = nullptr;
+};
+
+// Long enough that the file no longer fits in the old file's size.
+const juce::String kLongList { "U:Pad\nF:Vocal Silk\nF:Big Air\nU:A preset with a long name\nF:Hot Tube\n"
+                               "U:Another long preset name for the list" };
 
 class SettingsStoreTest : public ::testing::Test
 {
@@ -68,7 +131,7 @@ TEST_F (SettingsStoreTest, KeysDifferingOnlyInCaseAreDifferentKeys)
 {
     auto* settings = vesk::settings::properties();
     settings->setValue ("Tooltips", false);
-    settings->saveIfNeeded();
+    vesk::settings::save();
 
     EXPECT_TRUE (settings->getBoolValue ("tooltips", true));
     EXPECT_FALSE (settings->containsKey ("tooltips"));
@@ -116,4 +179,183 @@ TEST_F (SettingsStoreTest, WithoutFrameworkShutDownTheSameObjectStays)
     auto* first = vesk::settings::properties();
     juce::DeletedAtShutdown::deleteAll();
     EXPECT_EQ (vesk::settings::properties(), first);
+}
+
+TEST_F (SettingsStoreTest, SavedFileIsByteForByteWhatTheFrameworkWritesAndLoadsBothWays)
+{
+    // Key, value: every kind of text the framework treats apart.
+    const std::pair<const char*, juce::String> values[] = {
+        { "tooltips", "0" },
+        { "favourites", "U:Pad\nF:Vocal Silk" },                                   // lines
+        { "hiddenPresets", juce::String::fromUTF8 ("Cr\xc3\xa8me \xe2\x9c\x93") }, // beyond ASCII
+        { "updateUrl", "https://example.com/m.json?a=1&b=\"<2>\"" },               // characters that are escaped
+        { "lastUpdateCheck", "" },                                                 // empty
+        { "criticalShown_1.2.0", "<notice version=\"1.2.0\"/>" },              // parses as XML: stored as an element
+        { "criticalShown_1.2.3-beta.4+build.20240101.0123456789abcdef", "1" }, // a name long enough to wrap the line
+    };
+
+    // The framework's own writer, given the same values in the same order.
+    const auto reference = ostrel::test::tempHome().getChildFile ("reference.xml");
+    reference.deleteFile();
+    {
+        juce::PropertiesFile framework (reference, vesk::settings::options());
+        for (const auto& [key, value] : values)
+            framework.setValue (key, value);
+        ASSERT_TRUE (framework.saveIfNeeded());
+    }
+
+    auto* settings = vesk::settings::properties();
+    for (const auto& [key, value] : values)
+        settings->setValue (key, value);
+    ASSERT_TRUE (vesk::settings::save());
+
+    EXPECT_TRUE (bytesOf (settingsFile()) == bytesOf (reference))
+        << "written:\n"
+        << settingsFile().loadFileAsString() << "\nframework:\n"
+        << reference.loadFileAsString();
+    reference.deleteFile();
+    EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
+
+    // Read back by the framework's own reader, as a build that let the framework write reads it,
+    // and by the store after a fresh load.
+    releaseStore();
+    for (const auto& [key, value] : values)
+    {
+        EXPECT_EQ (valueOnDisk (key), value) << key;
+        EXPECT_EQ (vesk::settings::properties()->getValue (key, "<absent>"), value) << key;
+    }
+}
+
+TEST_F (SettingsStoreTest, AWriteCutShortLeavesThePreviousFileAndReportsFailure)
+{
+    auto* settings = vesk::settings::properties();
+    settings->setValue ("tooltips", false);
+    ASSERT_TRUE (vesk::settings::save());
+    const auto before = bytesOf (settingsFile());
+
+    {
+        const FileSizeLimit limit (static_cast<juce::int64> (before.getSize()));
+        ASSERT_TRUE (limit.active);
+
+        settings->setValue ("favourites", kLongList); // written at once, and cut short
+        EXPECT_TRUE (bytesOf (settingsFile()) == before) << "the change's own write replaced the file";
+        EXPECT_FALSE (vesk::settings::save()) << "a short write is a failed save";
+        EXPECT_TRUE (bytesOf (settingsFile()) == before) << "save() replaced the file";
+
+        // Calls not moved to save() yet: the framework's writer is off, so they write nothing.
+        EXPECT_FALSE (settings->saveIfNeeded());
+        EXPECT_FALSE (settings->save());
+        EXPECT_TRUE (bytesOf (settingsFile()) == before) << "the framework's own writer replaced the file";
+        EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
+        EXPECT_EQ (settings->getValue ("favourites"), kLongList) << "the value stays in force in memory";
+    }
+
+    EXPECT_TRUE (vesk::settings::save()) << "the next save tries again";
+    EXPECT_EQ (valueOnDisk ("favourites"), kLongList);
+    EXPECT_EQ (valueOnDisk ("tooltips"), "0");
+}
+
+// The framework's file object saves unsaved changes in its destructor, through its own writer,
+// which takes a short write for a whole one. The store's release must only ever write through the
+// checked one: with the disk full the file stays as it was, otherwise the change is saved.
+TEST_F (SettingsStoreTest, ReleaseSavesUnsavedChangesOnlyThroughTheCheckedWriter)
+{
+    for (const bool diskFullAtRelease : { true, false })
+    {
+        SCOPED_TRACE (diskFullAtRelease ? "disk full at release" : "disk free at release");
+        ostrel::test::resetLibraryState();
+        vesk::settings::properties()->setValue ("tooltips", false);
+        ASSERT_TRUE (vesk::settings::save());
+        const auto before = bytesOf (settingsFile());
+
+        {
+            // Declared before the framework, so that it is lifted only after the framework has shut down.
+            std::unique_ptr<FileSizeLimit> limit;
+            juce::ScopedJuceInitialiser_GUI framework;
+            limit = std::make_unique<FileSizeLimit> (static_cast<juce::int64> (before.getSize()));
+            ASSERT_TRUE (limit->active);
+
+            auto* settings = vesk::settings::properties();
+            settings->setValue ("favourites", kLongList);
+            ASSERT_FALSE (vesk::settings::save());
+
+            if (!diskFullAtRelease)
+                limit.reset();
+        } // the shut-down list releases the file object here, with the change unsaved
+
+        EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
+        if (diskFullAtRelease)
+        {
+            EXPECT_TRUE (bytesOf (settingsFile()) == before) << "release replaced the file with a cut one";
+            EXPECT_FALSE (vesk::settings::properties()->containsKey ("favourites"))
+                << "reloaded from the file as it was";
+        }
+        else
+        {
+            EXPECT_EQ (valueOnDisk ("favourites"), kLongList) << "release saves what is unsaved";
+        }
+        EXPECT_FALSE (vesk::settings::properties()->getBoolValue ("tooltips", true));
+    }
+}
+
+TEST_F (SettingsStoreTest, LoadingRemovesOnlyStaleTemporaryFilesOfTheSettingsFile)
+{
+    vesk::settings::properties()->setValue ("tooltips", false);
+    const auto dayAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+    const auto place = [] (const char* name, juce::Time modified)
+    {
+        const auto file = vesk::settings::folder().getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText ("<PROPERTIES/>")) << name;
+        file.setLastModificationTime (modified);
+        return file;
+    };
+    const auto stale = place (".settings.xml-tmp-0123abcd", dayAgo);
+    const juce::File kept[] = {
+        place (".settings.xml-tmp-89abcdef", juce::Time::getCurrentTime()), // a write under way elsewhere
+        place (".other.xml-tmp-0123abcd", dayAgo),                          // another target's
+        place ("settings.xml-tmp-0123abcd", dayAgo),                        // not a temporary file
+        place (".settings.xml-tmp-0123ABCD", dayAgo),                       // digits not as a write draws them
+    };
+
+    releaseStore();
+    EXPECT_FALSE (vesk::settings::properties()->getBoolValue ("tooltips", true));
+
+    EXPECT_FALSE (stale.exists());
+    for (const auto& file : kept)
+    {
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+        file.deleteFile();
+    }
+}
+
+TEST_F (SettingsStoreTest, WritesFromManyThreadsAllReachTheFile)
+{
+    constexpr int kThreads = 4;
+    constexpr int kWritesEach = 25;
+    const auto keyOf = [] (int thread, int write)
+    { return "criticalShown_" + juce::String (thread) + "." + juce::String (write); };
+
+    std::vector<std::thread> threads;
+    std::atomic<int> failedSaves { 0 };
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                for (int i = 0; i < kWritesEach; ++i)
+                {
+                    vesk::settings::properties()->setValue (keyOf (t, i), true);
+                    if (!vesk::settings::save())
+                        ++failedSaves;
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (failedSaves.load(), 0);
+    EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
+    juce::PropertiesFile fromDisk (vesk::settings::options());
+    EXPECT_EQ (fromDisk.getAllProperties().size(), kThreads * kWritesEach) << "the last write holds every value";
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kWritesEach; ++i)
+            EXPECT_TRUE (fromDisk.getBoolValue (keyOf (t, i), false)) << keyOf (t, i);
 }

@@ -67,7 +67,7 @@ void resetLibraryState()
 {
     auto* settings = vesk::settings::properties();
     settings->clear();
-    settings->saveIfNeeded();
+    vesk::settings::save();
     kelvra::presets::presetsFolder().deleteRecursively();
     trashFolder().getParentDirectory().deleteRecursively();
 }

@@ -1,0 +1,85 @@
+#include "browser/PresetCallbacks.h"
+
+#include "browser/PresetListModel.h"
+#include "processor/OstrelProcessor.h"
+#include "state/FactoryPresetTable.h"
+#include "state/PresetLists.h"
+#include "state/PresetNames.h"
+#include "state/UserPresetFiles.h"
+#include "style/Palette.h"
+#include "style/SystemOpen.h"
+
+namespace kelvra::ui
+{
+namespace
+{
+using Item = vesk::PresetBrowser::Item;
+using Removal = vesk::PresetBrowser::Removal;
+
+const juce::String kFavouritesKey { "favourites" };
+const juce::String kRecentKey { "recentPresets" };
+
+vesk::PresetBrowser::ChipLook chipLookFor (const Item& row)
+{
+    const auto& chip = row.stage == "CLEAN"  ? vesk::palette::chipClean
+                       : row.stage == "IRON" ? vesk::palette::chipIron
+                                             : vesk::palette::chipTube;
+    return { chip.fill, chip.text };
+}
+
+Removal toBrowser (presets::Removal removal)
+{
+    switch (removal)
+    {
+        case presets::Removal::movedToTrash:
+            return Removal::movedToTrash;
+        case presets::Removal::deletedForGood:
+            return Removal::deletedForGood;
+        case presets::Removal::failed:
+            break;
+    }
+    return Removal::failed;
+}
+} // namespace
+
+vesk::PresetBrowser::Callbacks presetCallbacks (OstrelProcessor& processor)
+{
+    vesk::PresetBrowser::Callbacks callbacks;
+    callbacks.items = [&processor] { return presetItems (presetEntries (processor.apvts)); };
+    callbacks.categories = presets::factoryCategories();
+    callbacks.hasQuickStart = !presets::quickStartPresets().empty();
+    callbacks.chipTitle = "STAGE";
+    callbacks.chipLook = chipLookFor;
+    callbacks.favourites = [] { return presets::readList (kFavouritesKey); };
+    // The library drops empty keys and repeats before it stores them.
+    callbacks.setFavourites = [] (const juce::StringArray& keys) { presets::setFavourites (keys); };
+
+    // Offered for user rows only; the row's kind is not checked again here.
+    callbacks.rename = [&processor] (const Item& row, const juce::String& newName)
+    {
+        return processor.platform.renameUserPreset (row.id, newName) ? presets::sanitisePresetName (newName)
+                                                                     : juce::String();
+    };
+    callbacks.remove = [&processor] (const Item& row)
+    { return toBrowser (processor.platform.removeUserPreset (row.id)); };
+    callbacks.canMoveToTrash = [] { return presets::hasTrash(); };
+    // The desktop's opener gets the folder as one argument: no shell sees the preset's name.
+    callbacks.reveal = [] (const Item& row)
+    {
+        if (const auto file = presets::userPresetFile (row.id); file != juce::File())
+            vesk::openInSystem (file.getParentDirectory().getFullPathName());
+    };
+
+    callbacks.currentKey = [&processor]
+    {
+        // One copy under the platform's lock, so the bank and the name belong together.
+        const auto current = processor.platform.identity();
+        if (current.bank == Platform::Bank::file)
+            return juce::String();
+        return presets::presetKey (current.bank == Platform::Bank::user, current.name);
+    };
+    callbacks.setHidden = [] (const Item& row, bool hidden) { presets::setFactoryPresetHidden (row.id, hidden); };
+    callbacks.recent = [] { return presets::readList (kRecentKey); };
+    return callbacks;
+}
+} // namespace kelvra::ui

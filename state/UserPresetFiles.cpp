@@ -1,5 +1,6 @@
 #include "state/UserPresetFiles.h"
 
+#include "state/DesktopTrash.h"
 #include "state/PresetFile.h"
 #include "state/PresetLists.h"
 #include "state/PresetNames.h"
@@ -215,8 +216,7 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
 bool hasTrash()
 {
 #if JUCE_LINUX || JUCE_BSD
-    // The folders the framework's move to the trash looks for; it creates neither.
-    return juce::File ("~/.Trash").isDirectory() || juce::File ("~/.local/share/Trash/files").isDirectory();
+    return homeTrashCanTakeFrom (presetsFolder());
 #else
     return true;
 #endif
@@ -229,7 +229,13 @@ Removal removeUserPresetFile (const juce::String& name)
         return Removal::failed;
 
     Removal removal = Removal::movedToTrash;
-    if (!file.moveToTrash())
+#if JUCE_LINUX || JUCE_BSD
+    // The framework's move writes no info file there, so the file manager could not restore it.
+    const auto trashed = moveToHomeTrash (file);
+#else
+    const auto trashed = file.moveToTrash();
+#endif
+    if (!trashed)
     {
         if (!file.deleteFile())
             return Removal::failed;

@@ -49,8 +49,9 @@ enum class Removal
     deletedForGood // the trash could not take it, so it was deleted
 };
 
-// Whether the desktop has a trash for a deleted preset to go to; where it has none, a delete
-// removes the file for good. Asked before a delete, so the user is told which it will be.
+// Whether the desktop has a trash for a deleted preset to go to: one that is there or can be
+// made, on the presets folder's file system. Where it has none, a delete removes the file for
+// good. Asked before a delete, so the user is told which it will be.
 bool hasTrash();
 
 // Moves the file to the desktop trash, or deletes it where the trash cannot take it, and drops

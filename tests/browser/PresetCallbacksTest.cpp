@@ -373,7 +373,7 @@ TEST_F (PresetCallbacksTest, DeletingTheCurrentPresetKeepsTheSoundButNamesNoPres
 
 TEST_F (PresetCallbacksTest, WithoutATrashTheConfirmationSaysTheDeleteIsForGood)
 {
-    ASSERT_FALSE (ostrel::test::trashFolder().exists());
+    const ostrel::test::BlockedTrash noTrash;
     writeUserPreset ("Pad");
     presets::setFavourites ({ "U:Pad" });
     open();

@@ -63,6 +63,27 @@ juce::File trashFolder()
     return tempHome().getChildFile (".local/share/Trash/files");
 }
 
+namespace
+{
+juce::File trashParent()
+{
+    return trashFolder().getParentDirectory().getParentDirectory();
+}
+} // namespace
+
+BlockedTrash::BlockedTrash()
+{
+    // Earlier tests leave the folder behind, empty once their trash has gone.
+    trashFolder().getParentDirectory().deleteRecursively();
+    EXPECT_TRUE (!trashParent().exists() || trashParent().deleteFile()) << trashParent().getFullPathName();
+    writeRawText (trashParent(), "in the way");
+}
+
+BlockedTrash::~BlockedTrash()
+{
+    trashParent().deleteFile();
+}
+
 void resetLibraryState()
 {
     auto* settings = vesk::settings::properties();

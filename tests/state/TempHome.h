@@ -8,8 +8,21 @@ namespace ostrel::test
 // runs, so the settings file, the presets folder and the trash all live inside it.
 juce::File tempHome();
 
-// The desktop trash folder inside the temporary home, as the framework looks for it on Linux.
+// The folder of trashed files of the home trash inside the temporary home; "info" beside it
+// holds their info files.
 juce::File trashFolder();
+
+// Stops the home trash from being made while it lives: a file stands where its parent folder
+// would be. Any trash there before is removed.
+class BlockedTrash
+{
+public:
+    BlockedTrash();
+    ~BlockedTrash();
+
+    BlockedTrash (const BlockedTrash&) = delete;
+    BlockedTrash& operator= (const BlockedTrash&) = delete;
+};
 
 // No settings values and no presets folder: the state of a first start.
 void resetLibraryState();

@@ -454,12 +454,12 @@ TEST_F (UserPresetFilesTest, DeleteMovesToTheTrashAndDropsTheKeys)
 
 TEST_F (UserPresetFilesTest, DeleteWithoutATrashDeletesTheFile)
 {
-    ASSERT_FALSE (ostrel::test::trashFolder().exists());
-    ASSERT_FALSE (ostrel::test::tempHome().getChildFile (".Trash").exists());
+    const ostrel::test::BlockedTrash noTrash;
+    ASSERT_FALSE (presets::hasTrash());
     const auto file = placeFile ("Pad");
     presets::writeList ("favourites", { "U:Pad" });
 
-    EXPECT_TRUE (presets::deleteUserPresetFile ("Pad"));
+    EXPECT_EQ (presets::removeUserPresetFile ("Pad"), presets::Removal::deletedForGood);
     EXPECT_FALSE (file.exists());
     EXPECT_TRUE (presets::favourites().isEmpty());
 }

@@ -72,6 +72,8 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     tooltipLook.setColour (juce::TooltipWindow::textColourId, vesk::palette::tipInk);
     tooltipLook.setColour (juce::TooltipWindow::outlineColourId, juce::Colours::transparentBlack);
     view.setOpaque (true);
+    // The editor fills all of itself, so its window need not be cleared before each paint.
+    setOpaque (true);
 
     vesk::setAccentColour (vesk::palette::oxblood);
     vesk::setGlassAlpha (kGlassAlpha);

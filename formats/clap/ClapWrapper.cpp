@@ -1,6 +1,7 @@
 #include "formats/clap/ClapWrapper.h"
 
 #include "formats/clap/CallGuard.h"
+#include "formats/clap/HostParameterId.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,15 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+// The CLAP ids are the VST3 module's parameter ids; the framework's VST3 client must hash the
+// id strings and clear the top bit, as it does by default.
+#if defined(JUCE_FORCE_USE_LEGACY_PARAM_IDS) && JUCE_FORCE_USE_LEGACY_PARAM_IDS
+#error "The CLAP parameter ids follow the VST3 client's hashed ids, not its legacy positions"
+#endif
+#if defined(JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS) && !JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS
+#error "The CLAP parameter ids follow the VST3 client's ids with the top bit cleared"
+#endif
 
 namespace ostrel::clap
 {
@@ -62,7 +72,7 @@ void copyName (const juce::String& text, char* destination, std::size_t size)
     text.copyToUTF8 (destination, size);
 }
 
-bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, void* cookie)
+bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, clap_id id, void* cookie)
 {
     if (change.kind == ParameterEvent::Kind::value)
     {
@@ -72,7 +82,7 @@ bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, 
         event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
         event.header.type = CLAP_EVENT_PARAM_VALUE;
         event.header.flags = change.flags;
-        event.param_id = change.index;
+        event.param_id = id;
         event.cookie = cookie;
         event.note_id = -1;
         event.port_index = -1;
@@ -89,7 +99,7 @@ bool pushToHost (const clap_output_events_t* out, const ParameterEvent& change, 
     event.header.type = change.kind == ParameterEvent::Kind::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
                                                                           : CLAP_EVENT_PARAM_GESTURE_END;
     event.header.flags = change.flags;
-    event.param_id = change.index;
+    event.param_id = id;
     return out->try_push (out, &event.header);
 }
 
@@ -159,6 +169,11 @@ Result onMessageThreadGuarded (Result failed, Call&& call) noexcept
 {
     return guarded (failed, [&] { return onMessageThread (call); });
 }
+
+bool isEmbeddedX11 (const char* api, bool isFloating) noexcept
+{
+    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && !isFloating;
+}
 } // namespace
 
 ClapWrapper::ClapWrapper (const clap_host_t* hostToUse, const clap_plugin_descriptor_t* descriptor,
@@ -206,10 +221,30 @@ ClapWrapper::ClapWrapper (const clap_host_t* hostToUse, const clap_plugin_descri
     plugin.on_main_thread = [] (const clap_plugin_t* p)
     { guarded ([p] { from (p).requestFlushForWaitingChanges(); }); };
 
-    for (auto* parameter : processor->getParameters())
-        parameters.add (dynamic_cast<juce::RangedAudioParameter*> (parameter));
-
+    indexParameters();
     processor->addListener (this);
+}
+
+void ClapWrapper::indexParameters()
+{
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        parameters.add (ranged);
+        // The same string as the VST3 client hashes: the parameter's id, or its position for a
+        // parameter without one (which this wrapper does not serve).
+        hostIds.push_back (hostParameterId (ranged != nullptr ? ranged->getParameterID()
+                                                              : juce::String (parameter->getParameterIndex())));
+    }
+
+    for (int index = 0; index < (int) hostIds.size(); ++index)
+        positionsById.emplace_back (hostIds[(size_t) index], index);
+    std::sort (positionsById.begin(), positionsById.end());
+    // Two id strings with one hash would make one of them unreachable, in the VST3 module too.
+    hostIdsUnique =
+        std::adjacent_find (positionsById.begin(), positionsById.end(),
+                            [] (const auto& a, const auto& b) { return a.first == b.first; }) == positionsById.end();
+    jassert (hostIdsUnique);
 }
 
 ClapWrapper::~ClapWrapper()
@@ -230,6 +265,8 @@ ClapWrapper::~ClapWrapper()
 
 void ClapWrapper::releaseProcessor()
 {
+    // A host may destroy the plug-in with its editor still open; the editor goes first.
+    destroyGui();
     processor->removeListener (this);
     const std::unique_ptr<juce::AudioProcessor> going (std::move (processor));
     if (active)
@@ -249,10 +286,14 @@ ClapWrapper& ClapWrapper::from (const clap_plugin_t* p) noexcept
 
 bool ClapWrapper::init()
 {
+    if (!hostIdsUnique)
+        return false;
+
     const auto hostExtension = [this] (const char* id)
     { return host->get_extension != nullptr ? host->get_extension (host, id) : nullptr; };
     hostParams = static_cast<const clap_host_params_t*> (hostExtension (CLAP_EXT_PARAMS));
     hostLatency = static_cast<const clap_host_latency_t*> (hostExtension (CLAP_EXT_LATENCY));
+    hostGui = static_cast<const clap_host_gui_t*> (hostExtension (CLAP_EXT_GUI));
 
     loopClient.host = host;
     loopClient.timers = static_cast<const clap_host_timer_support_t*> (hostExtension (CLAP_EXT_TIMER_SUPPORT));
@@ -280,11 +321,12 @@ const void* ClapWrapper::extension (const char* id) const
         { CLAP_EXT_LATENCY, &latencyExtension },
         { CLAP_EXT_TIMER_SUPPORT, &timerExtension },
         { CLAP_EXT_POSIX_FD_SUPPORT, &fdExtension },
+        // Only while there is an editor to show.
+        { CLAP_EXT_GUI, processor->hasEditor() ? &guiExtension : nullptr },
     };
     for (const auto& entry : offered)
         if (std::strcmp (id, entry.id) == 0)
             return entry.extension;
-    // No clap.gui until there is an editor to show.
     return nullptr;
 }
 
@@ -483,8 +525,10 @@ void ClapWrapper::sendQueuedChanges (const clap_output_events_t* out)
 
     while (const auto* change = changesForHost.front())
     {
-        // A change the host's list cannot take now stays queued for the next call.
-        if (!pushToHost (out, *change, parameters[(int) change->index]))
+        // A change the host's list cannot take now stays queued for the next call. The queue
+        // holds only positions of parameters the wrapper serves.
+        const auto index = (int) change->index;
+        if (!pushToHost (out, *change, hostIds[(size_t) index], parameters.getUnchecked (index)))
             return;
         changesForHost.pop();
     }
@@ -493,24 +537,33 @@ void ClapWrapper::sendQueuedChanges (const clap_output_events_t* out)
     if (changesForHost.takeOverflow())
         for (int index = 0; index < parameters.size(); ++index)
             if (auto* p = parameters.getUnchecked (index))
-                pushToHost (
-                    out, { ParameterEvent::Kind::value, (std::uint32_t) index, p->convertFrom0to1 (p->getValue()) }, p);
+                pushToHost (out,
+                            { ParameterEvent::Kind::value, (std::uint32_t) index, p->convertFrom0to1 (p->getValue()) },
+                            hostIds[(size_t) index], p);
 }
 
 //==============================================================================
 juce::RangedAudioParameter* ClapWrapper::parameter (clap_id id) const noexcept
 {
-    return id < (clap_id) parameters.size() ? parameters.getUnchecked ((int) id) : nullptr;
+    const auto found =
+        std::lower_bound (positionsById.begin(), positionsById.end(), id,
+                          [] (const std::pair<clap_id, int>& entry, clap_id wanted) { return entry.first < wanted; });
+    return found != positionsById.end() && found->first == id ? parameters.getUnchecked (found->second) : nullptr;
+}
+
+juce::RangedAudioParameter* ClapWrapper::parameterAt (int index) const noexcept
+{
+    return index >= 0 && index < parameters.size() ? parameters.getUnchecked (index) : nullptr;
 }
 
 bool ClapWrapper::parameterInfo (std::uint32_t index, clap_param_info_t& info) const
 {
-    auto* p = parameter (index);
+    auto* p = index < (std::uint32_t) parameters.size() ? parameterAt ((int) index) : nullptr;
     if (p == nullptr)
         return false;
 
     info = {};
-    info.id = index;
+    info.id = hostIds[index];
     if (p->isAutomatable())
         info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
     if (p->isDiscrete() || p->isBoolean())
@@ -703,6 +756,20 @@ bool ClapWrapper::loadState (const clap_istream_t* stream)
 }
 
 //==============================================================================
+bool ClapWrapper::createGui (const char* api, bool isFloating)
+{
+    if (!isEmbeddedX11 (api, isFloating) || editorWindow != nullptr)
+        return false;
+    editorWindow = EditorWindow::create (*processor, host, hostGui);
+    return editorWindow != nullptr;
+}
+
+void ClapWrapper::destroyGui()
+{
+    editorWindow.reset();
+}
+
+//==============================================================================
 bool ClapWrapper::isEcho() const noexcept
 {
     const auto self = std::this_thread::get_id();
@@ -711,7 +778,7 @@ bool ClapWrapper::isEcho() const noexcept
 
 void ClapWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    auto* p = parameter ((clap_id) index);
+    auto* p = parameterAt (index);
     if (p == nullptr || isEcho())
         return;
     queue ({ ParameterEvent::Kind::value, (std::uint32_t) index, p->convertFrom0to1 (newValue) });
@@ -719,13 +786,13 @@ void ClapWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int ind
 
 void ClapWrapper::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    if (parameter ((clap_id) index) != nullptr && !isEcho())
+    if (parameterAt (index) != nullptr && !isEcho())
         queue ({ ParameterEvent::Kind::gestureBegin, (std::uint32_t) index, 0.0 });
 }
 
 void ClapWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    if (parameter ((clap_id) index) != nullptr && !isEcho())
+    if (parameterAt (index) != nullptr && !isEcho())
         queue ({ ParameterEvent::Kind::gestureEnd, (std::uint32_t) index, 0.0 });
 }
 
@@ -824,6 +891,77 @@ const clap_plugin_latency_t ClapWrapper::latencyExtension {
 
 const clap_plugin_timer_support_t ClapWrapper::timerExtension {
     [] (const clap_plugin_t* p, clap_id id) { guarded ([&] { hostMessageLoop::onTimer (from (p).loopClient, id); }); },
+};
+
+namespace
+{
+// Every gui call but the two that only name what is supported reaches the editor, on the message
+// thread; without a gui created they fail.
+template <typename Result, typename Call>
+Result withEditorWindow (std::unique_ptr<EditorWindow>& window, Result failed, Call&& call) noexcept
+{
+    return onMessageThreadGuarded (failed, [&] { return window != nullptr ? call (*window) : failed; });
+}
+} // namespace
+
+const clap_plugin_gui_t ClapWrapper::guiExtension {
+    [] (const clap_plugin_t*, const char* api, bool isFloating) { return isEmbeddedX11 (api, isFloating); },
+    [] (const clap_plugin_t*, const char** api, bool* isFloating)
+    {
+        if (api == nullptr || isFloating == nullptr)
+            return false;
+        *api = CLAP_WINDOW_API_X11;
+        *isFloating = false;
+        return true;
+    },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating)
+    { return onMessageThreadGuarded (false, [&] { return from (p).createGui (api, isFloating); }); },
+    [] (const clap_plugin_t* p) { guarded ([p] { onMessageThread ([p] { from (p).destroyGui(); }); }); },
+    [] (const clap_plugin_t* p, double scale) {
+        return withEditorWindow (from (p).editorWindow, false,
+                                 [scale] (EditorWindow& w) { return w.setScale (scale); });
+    },
+    [] (const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height)
+    {
+        return width != nullptr && height != nullptr &&
+               withEditorWindow (from (p).editorWindow, false,
+                                 [&] (EditorWindow& w)
+                                 {
+                                     w.size (*width, *height);
+                                     return true;
+                                 });
+    },
+    [] (const clap_plugin_t* p)
+    { return withEditorWindow (from (p).editorWindow, false, [] (EditorWindow& w) { return w.canResize(); }); },
+    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
+    {
+        return hints != nullptr && withEditorWindow (from (p).editorWindow, false,
+                                                     [hints] (EditorWindow& w) { return w.resizeHints (*hints); });
+    },
+    [] (const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height)
+    {
+        return width != nullptr && height != nullptr &&
+               withEditorWindow (from (p).editorWindow, false,
+                                 [&] (EditorWindow& w) { return w.adjustSize (*width, *height); });
+    },
+    [] (const clap_plugin_t* p, std::uint32_t width, std::uint32_t height)
+    {
+        return withEditorWindow (from (p).editorWindow, false,
+                                 [&] (EditorWindow& w) { return w.setSize (width, height); });
+    },
+    [] (const clap_plugin_t* p, const clap_window_t* window)
+    {
+        return window != nullptr && isEmbeddedX11 (window->api, false) &&
+               withEditorWindow (from (p).editorWindow, false,
+                                 [window] (EditorWindow& w) { return w.setParent (window->x11); });
+    },
+    // Floating windows only, which this plug-in does not offer.
+    [] (const clap_plugin_t*, const clap_window_t*) { return false; },
+    [] (const clap_plugin_t*, const char*) {},
+    [] (const clap_plugin_t* p)
+    { return withEditorWindow (from (p).editorWindow, false, [] (EditorWindow& w) { return w.show(); }); },
+    [] (const clap_plugin_t* p)
+    { return withEditorWindow (from (p).editorWindow, false, [] (EditorWindow& w) { return w.hide(); }); },
 };
 
 const clap_plugin_posix_fd_support_t ClapWrapper::fdExtension {

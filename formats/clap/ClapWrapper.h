@@ -1,10 +1,12 @@
 #pragma once
 
 #include "formats/clap/ClapAbiExtensions.h"
+#include "formats/clap/EditorWindow.h"
 #include "formats/clap/HostMessageLoop.h"
 #include "formats/clap/ParameterEventQueue.h"
 
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
@@ -20,12 +22,15 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ostrel::clap
 {
 // One CLAP plug-in instance around a juce::AudioProcessor, which it owns and serves every CLAP
-// call through. Parameter ids are positions in the processor's parameter list, which never
-// changes order, and CLAP values are the parameters' plain values.
+// call through. A parameter's CLAP id is the hash of its id string that the VST3 module publishes
+// as well (hostParameterId), never its position, and CLAP values are the parameters' plain values.
+// The processor's editor is offered embedded in a host's X11 window (EditorWindow).
 //
 // Threads: the CLAP main-thread calls arrive on the host's main thread, which is also the
 // framework's message thread (see HostMessageLoop); when the host offers no way to run messages
@@ -76,7 +81,9 @@ private:
     void sendQueuedChanges (const clap_output_events_t*);
 
     // Parameters.
+    void indexParameters();
     juce::RangedAudioParameter* parameter (clap_id) const noexcept;
+    juce::RangedAudioParameter* parameterAt (int index) const noexcept;
     bool parameterInfo (std::uint32_t index, clap_param_info_t&) const;
     bool parameterValue (clap_id, double&) const;
     bool valueToText (clap_id, double value, char* display, std::uint32_t size) const;
@@ -93,6 +100,10 @@ private:
     // State.
     bool saveState (const clap_ostream_t*);
     bool loadState (const clap_istream_t*);
+
+    // Editor; message thread.
+    bool createGui (const char* api, bool isFloating);
+    void destroyGui();
 
     // Changes made inside the plug-in; message thread.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
@@ -113,6 +124,7 @@ private:
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_timer_support_t timerExtension;
     static const clap_plugin_posix_fd_support_t fdExtension;
+    static const clap_plugin_gui_t guiExtension;
 
     // Keeps the framework up while this instance lives; first in, last out.
     const juce::ScopedJuceInitialiser_GUI frameworkInUse;
@@ -123,9 +135,15 @@ private:
     const StateCheck stateAccepted;
     const ControllerCheck fromController;
     juce::Array<juce::RangedAudioParameter*> parameters;
+    // Built once: each parameter's CLAP id by position, and the positions sorted by CLAP id for
+    // the look-up, which the audio thread makes without allocating, locking or waiting.
+    std::vector<clap_id> hostIds;
+    std::vector<std::pair<clap_id, int>> positionsById;
+    bool hostIdsUnique = true;
 
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
+    const clap_host_gui_t* hostGui = nullptr;
     MessageLoopClient loopClient;
     bool attachedToLoop = false;
 
@@ -140,6 +158,9 @@ private:
     juce::AudioBuffer<float> spareChannels; // stands in for channels a host leaves out
     juce::MidiBuffer midi;
     int midiEventsInSegment = 0;
+
+    // Created and destroyed on the message thread, as every call that reaches it runs there.
+    std::unique_ptr<EditorWindow> editorWindow;
 
     ParameterEventQueue changesForHost;
     std::atomic<bool> flushRequested { false };

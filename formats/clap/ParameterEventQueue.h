@@ -18,7 +18,7 @@ struct ParameterEvent
     };
 
     Kind kind = Kind::value;
-    std::uint32_t index = 0; // position in the processor's parameter list, also the CLAP id
+    std::uint32_t index = 0; // position in the processor's parameter list
     double value = 0.0;      // plain value, for Kind::value only
     std::uint32_t flags = 0; // the CLAP event header's flags
 };

@@ -48,8 +48,10 @@ TEST_F (EditorMenus, RowsFollowTheConventions)
                 EXPECT_EQ (heading, heading.toUpperCase()) << row.path;
             }
             if (row.item.text.containsIgnoreCase ("file"))
+            {
                 EXPECT_TRUE (row.item.text.endsWith (utf8 ("\xe2\x80\xa6")) || row.item.text == "Open presets folder")
                     << row.path;
+            }
         }
     }
 }

@@ -7,30 +7,46 @@
 
 namespace ostrel::test
 {
-// Whether two images of the same size hold the same pixels, every one.
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
+// Each pixel of two images of the same size, in one format, compared as four channels. Reads the
+// pixels in place: a screenful pixel by pixel through the framework's accessors is slow enough to
+// matter under the sanitizers.
+template <typename Compare>
+bool forEachPixelPair (const juce::Image& a, const juce::Image& b, Compare&& compare)
 {
     if (a.getBounds() != b.getBounds())
         return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+    const auto converted = [] (const juce::Image& image)
+    { return image.getFormat() == juce::Image::ARGB ? image : image.convertedToFormat (juce::Image::ARGB); };
+    const auto ia = converted (a), ib = converted (b);
+    const juce::Image::BitmapData pa (ia, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (ib, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < ia.getHeight(); ++y)
+    {
+        const auto* la = pa.getLinePointer (y);
+        const auto* lb = pb.getLinePointer (y);
+        for (int i = 0; i < ia.getWidth() * 4; ++i)
+            if (!compare (la[i], lb[i]))
                 return false;
+    }
     return true;
 }
+
+// Whether two images of the same size hold the same pixels, every one.
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    return forEachPixelPair (a, b, [] (juce::uint8 x, juce::uint8 y) { return x == y; });
+}
+
 // The largest difference of one colour channel between two images of the same size.
 inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 {
     int largest = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y);
-            const auto q = b.getPixelAt (x, y);
-            for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
-                                  p.getAlpha() - q.getAlpha() })
-                largest = std::max (largest, std::abs (d));
-        }
+    forEachPixelPair (a, b,
+                      [&largest] (juce::uint8 x, juce::uint8 y)
+                      {
+                          largest = std::max (largest, std::abs ((int) x - (int) y));
+                          return true;
+                      });
     return largest;
 }
 

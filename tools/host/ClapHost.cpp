@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -293,10 +294,39 @@ const void* ClapHost::hostExtension (const char* id) const
         [] (const clap_host_t* h, int fd) { return from (h).fds.erase (fd) > 0; },
     };
 
+    static const clap_host_gui_t gui {
+        [] (const clap_host_t* h) { ++from (h).asked.guiResizeHintsChanged; },
+        [] (const clap_host_t* h, std::uint32_t width, std::uint32_t height)
+        {
+            auto& host = from (h);
+            ++host.asked.guiResize;
+            if (!host.options.acceptResizeRequests || width == 0 || height == 0)
+                return false;
+            // The window belongs to the main thread; a request from elsewhere waits for its loop.
+            if (host.onMainThread())
+            {
+                if (host.window != nullptr)
+                    host.window->resize ((int) width, (int) height);
+            }
+            else
+            {
+                const std::lock_guard<std::mutex> lock (host.resizeLock);
+                host.requestedSize = std::make_pair (width, height);
+            }
+            return true;
+        },
+        // An embedded editor shows and hides with the host's window, not on its own.
+        [] (const clap_host_t*) { return false; },
+        [] (const clap_host_t*) { return false; },
+        [] (const clap_host_t* h, bool) { ++from (h).asked.guiClosed; },
+    };
+
     if (id == nullptr)
         return nullptr;
     if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
         return &params;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+        return &gui;
     if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
         return &latency;
     if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
@@ -360,6 +390,7 @@ bool ClapHost::initialise (std::string& error)
     latencyExt = static_cast<const clap_plugin_latency_t*> (extension (CLAP_EXT_LATENCY));
     timerExtension = static_cast<const clap_plugin_timer_support_t*> (extension (CLAP_EXT_TIMER_SUPPORT));
     fdExtension = static_cast<const clap_plugin_posix_fd_support_t*> (extension (CLAP_EXT_POSIX_FD_SUPPORT));
+    guiExtension = static_cast<const clap_plugin_gui_t*> (extension (CLAP_EXT_GUI));
     return true;
 }
 
@@ -367,9 +398,14 @@ void ClapHost::destroy()
 {
     if (instance == nullptr)
         return;
+    if (options.closeGuiBeforeDestroying)
+        closeGui();
     deactivate();
     instance->destroy (instance);
     instance = nullptr;
+    // The plug-in took its editor down with it; the window goes after it.
+    guiCreated = false;
+    window.reset();
     paramsExtension = nullptr;
     audioPortsExtension = nullptr;
     portsConfigExtension = nullptr;
@@ -378,6 +414,7 @@ void ClapHost::destroy()
     latencyExt = nullptr;
     timerExtension = nullptr;
     fdExtension = nullptr;
+    guiExtension = nullptr;
 }
 
 //==============================================================================
@@ -557,6 +594,86 @@ bool ClapHost::loadState (const std::vector<std::uint8_t>& block, std::size_t ch
 }
 
 //==============================================================================
+bool ClapHost::openGui (std::string& error, std::uint32_t width, std::uint32_t height)
+{
+    closeGui();
+    if (guiExtension == nullptr)
+    {
+        error = "the plug-in offers no editor (no clap.gui extension)";
+        return false;
+    }
+    if (!guiExtension->is_api_supported (instance, CLAP_WINDOW_API_X11, false) ||
+        !guiExtension->create (instance, CLAP_WINDOW_API_X11, false))
+    {
+        error = "the plug-in cannot embed its editor in an X11 window";
+        return false;
+    }
+    guiCreated = true;
+
+    const auto fail = [this, &error] (const std::string& reason)
+    {
+        error = reason;
+        releaseGui();
+        return false;
+    };
+
+    if (width > 0 && height > 0)
+    {
+        const auto wanted = std::to_string (width) + "x" + std::to_string (height);
+        if (!guiExtension->can_resize (instance) || !guiExtension->adjust_size (instance, &width, &height) ||
+            !guiExtension->set_size (instance, width, height))
+            return fail ("the editor does not take the size " + wanted);
+    }
+
+    std::uint32_t shownWidth = 0, shownHeight = 0;
+    if (!guiExtension->get_size (instance, &shownWidth, &shownHeight) || shownWidth == 0 || shownHeight == 0)
+        return fail ("the editor gives no size");
+
+    // The host's window is on the screen before the plug-in's goes into it, as in any host: the
+    // plug-in's window then becomes visible inside a visible one, and the server asks it to paint.
+    window = X11Window::open ((int) shownWidth, (int) shownHeight, "OSTREL test host", error);
+    if (window == nullptr)
+        return fail (error);
+    if (!window->show())
+        return fail ("the X server did not map the host's window");
+
+    clap_window_t parent {};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = window->id();
+    if (!guiExtension->set_parent (instance, &parent))
+        return fail ("the editor did not embed in the host's window");
+    if (!guiExtension->show (instance))
+        return fail ("the editor did not show");
+    return true;
+}
+
+void ClapHost::releaseGui()
+{
+    if (guiCreated && guiExtension != nullptr)
+        guiExtension->destroy (instance);
+    guiCreated = false;
+    window.reset();
+}
+
+void ClapHost::closeGui()
+{
+    if (guiCreated && guiExtension != nullptr && window != nullptr && window->isShown())
+        guiExtension->hide (instance);
+    releaseGui();
+}
+
+void ClapHost::resizeWindowAsRequested()
+{
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+    {
+        const std::lock_guard<std::mutex> lock (resizeLock);
+        size = std::exchange (requestedSize, std::nullopt);
+    }
+    if (size.has_value() && window != nullptr)
+        window->resize ((int) size->first, (int) size->second);
+}
+
+//==============================================================================
 void ClapHost::idle (int milliseconds)
 {
     runLoop (milliseconds, true);
@@ -597,9 +714,16 @@ void ClapHost::runLoop (int milliseconds, bool serviceTheRequests)
 
 void ClapHost::pollFds (int timeoutMs)
 {
+    resizeWindowAsRequested();
+    if (window != nullptr)
+        window->processEvents();
+
     std::vector<pollfd> watched;
     for (const auto& [fd, flags] : fds)
         watched.push_back ({ fd, pollEvents (flags), 0 });
+    // The host's own window is served by the same loop, behind the plug-in's descriptors.
+    if (window != nullptr)
+        watched.push_back ({ window->fd(), POLLIN, 0 });
 
     if (watched.empty())
     {
@@ -610,9 +734,15 @@ void ClapHost::pollFds (int timeoutMs)
         return;
 
     for (const auto& entry : watched)
+    {
+        if (entry.revents == 0)
+            continue;
+        if (window != nullptr && entry.fd == window->fd())
+            window->processEvents();
         // The plug-in may have given the descriptor up in an earlier callback of this round.
-        if (entry.revents != 0 && fds.count (entry.fd) > 0 && fdExtension != nullptr)
+        else if (fds.count (entry.fd) > 0 && fdExtension != nullptr)
             fdExtension->on_fd (instance, entry.fd, fdFlags (entry.revents));
+    }
 }
 
 void ClapHost::runDueTimers()

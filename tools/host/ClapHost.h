@@ -1,9 +1,11 @@
 #pragma once
 
 #include "formats/clap/ClapAbiExtensions.h"
+#include "tools/host/X11Window.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
@@ -20,15 +22,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 // A small CLAP host in plain C++: enough of the host side to load a module, drive one plug-in
-// instance through its life and run the main loop that the plug-in's timers and file descriptors
-// need. The render tool and the module tests use it; nothing here is real-time safe. The thread
-// that creates a host is its main thread and, unless another thread runs the processing calls
-// (start, process, stop) while the main thread makes none but plug-in calls, its audio thread.
+// instance through its life, show its editor in a plain X11 window, and run the main loop that
+// the plug-in's timers and file descriptors and that window need. The render tool and the module tests use it; nothing
+// here is real-time safe. The thread that creates a host is its main thread and, unless another thread runs the
+// processing calls (start, process, stop) while the main thread makes none but plug-in calls, its audio thread.
 namespace ostrel::host
 {
 // A CLAP module, opened with dlopen (or an entry linked into the program) and initialised.
@@ -99,6 +102,10 @@ struct ClapHostOptions
     bool callbackBeforeRestart = true;
     // deactivate stops processing first, as it should; a careless host leaves that out.
     bool stopBeforeDeactivating = true;
+    // destroy closes the editor first; a careless host leaves that to the plug-in.
+    bool closeGuiBeforeDestroying = true;
+    // How the host answers the plug-in's requests to resize its editor's window.
+    bool acceptResizeRequests = true;
 };
 
 class ClapHost
@@ -126,6 +133,7 @@ public:
     const clap_plugin_note_ports_t* notePorts() const noexcept { return notePortsExtension; }
     const clap_plugin_state_t* state() const noexcept { return stateExtension; }
     const clap_plugin_latency_t* latencyExtension() const noexcept { return latencyExt; }
+    const clap_plugin_gui_t* gui() const noexcept { return guiExtension; }
 
     // Chooses the plug-in's port layout with this many channels in and out (while inactive).
     bool selectChannels (std::uint32_t channels);
@@ -155,8 +163,19 @@ public:
     bool saveState (std::vector<std::uint8_t>& block, std::size_t chunkBytes);
     bool loadState (const std::vector<std::uint8_t>& block, std::size_t chunkBytes);
 
+    // The plug-in's editor in a top-level X11 window of the host's own, opened in the order a host
+    // takes: create for X11 and embedded; when a size is given (as one kept from an earlier
+    // session is), that size adjusted and set; the plug-in's size; the window shown at that size;
+    // set_parent; show. False, with the reason, when any step fails; nothing stays open then.
+    bool openGui (std::string& error, std::uint32_t width = 0, std::uint32_t height = 0);
+    // Hides and destroys the plug-in's editor, then closes the window.
+    void closeGui();
+    // The window while the editor is open, else null.
+    X11Window* guiWindow() noexcept { return window.get(); }
+
     // Runs the main loop for a while (at least one pass): the plug-in's timers and readable file
-    // descriptors, and its callback, restart and flush requests.
+    // descriptors, the editor window's events, and the plug-in's callback, restart and flush
+    // requests.
     void idle (int milliseconds);
     // The same, leaving the plug-in's requests waiting for a later turn.
     void runTimers (int milliseconds);
@@ -174,6 +193,9 @@ public:
         std::atomic<int> latencyChanged { 0 };
         std::atomic<int> rescanValues { 0 };
         std::atomic<int> rescanOther { 0 };
+        std::atomic<int> guiResize { 0 };
+        std::atomic<int> guiResizeHintsChanged { 0 };
+        std::atomic<int> guiClosed { 0 };
     };
     const Requests& requests() const noexcept { return asked; }
     int restartsDone() const noexcept { return restarts; }
@@ -198,6 +220,9 @@ private:
     void serviceRequests();
     void runDueTimers();
     void pollFds (int timeoutMs);
+    bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
+    void resizeWindowAsRequested();
+    void releaseGui();
 
     ClapHostOptions options;
     clap_host_t hostStruct {};
@@ -213,6 +238,13 @@ private:
     const clap_plugin_latency_t* latencyExt = nullptr;
     const clap_plugin_timer_support_t* timerExtension = nullptr;
     const clap_plugin_posix_fd_support_t* fdExtension = nullptr;
+    const clap_plugin_gui_t* guiExtension = nullptr;
+
+    std::unique_ptr<X11Window> window;
+    bool guiCreated = false;
+    // A size the plug-in asked for from a thread of its own, applied on the next turn of the loop.
+    std::mutex resizeLock;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> requestedSize;
 
     bool active = false;
     bool processing = false;

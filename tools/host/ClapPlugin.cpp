@@ -1,18 +1,36 @@
-#include "processor/ParameterIds.h"
+#include "formats/clap/HostParameterId.h"
 #include "tools/host/ClapHost.h"
 #include "tools/host/HostedPlugin.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace ostrel::host
 {
 namespace
 {
+// The editor in the host's window; it must close before the plug-in goes.
+class ClapEditor final : public HostedEditor
+{
+public:
+    explicit ClapEditor (ClapHost& hostWithGui)
+        : host (hostWithGui)
+    {
+    }
+    ~ClapEditor() override { host.closeGui(); }
 
-// A built .clap module hosted through our own small CLAP host. The CLAP id of a parameter is its
-// position in the plug-in's layout, so the plug-in's own ids are looked up in that order.
+    X11Window& window() override { return *host.guiWindow(); }
+    void idle (int milliseconds) override { host.idle (milliseconds); }
+
+private:
+    ClapHost& host;
+};
+
+// A built .clap module hosted through our own small CLAP host. A parameter's CLAP id is the hash
+// of its id string that the VST3 module publishes too (hostParameterId), so a parameter is found
+// by its own id among those the plug-in lists, wherever the layout puts it.
 class ClapPlugin final : public HostedPlugin
 {
 public:
@@ -32,6 +50,9 @@ public:
             error = "could not create the CLAP plug-in: " + juce::String (reason);
             return false;
         }
+        for (std::uint32_t index = 0; index < host.paramCount(); ++index)
+            if (clap_param_info_t info {}; host.paramInfo (index, info))
+                parameters.emplace (info.id, info);
         return true;
     }
 
@@ -74,22 +95,22 @@ public:
 
     bool setParameterText (const juce::String& id, const juce::String& text) override
     {
-        const int index = indexOf (id);
-        if (index < 0)
+        const auto* info = find (id);
+        if (info == nullptr)
             return false;
-        const auto value = valueForText ((clap_id) index, text);
+        const auto value = valueForText (*info, text);
         if (!value)
             return false;
 
         // Applied at once, as a host applies an edit made while no block runs.
-        toPlugin.addParamValue (0, (clap_id) index, *value);
+        toPlugin.addParamValue (0, info->id, *value, info->cookie);
         host.flush (toPlugin, fromPlugin);
         toPlugin.clear();
         fromPlugin.clear();
         return true;
     }
 
-    bool hasParameter (const juce::String& id) override { return indexOf (id) >= 0; }
+    bool hasParameter (const juce::String& id) override { return find (id) != nullptr; }
 
     int latencySamples() override { return (int) host.latency(); }
 
@@ -97,24 +118,30 @@ public:
     // active comes back here as a restart.
     void idle (int milliseconds) override { host.idle (milliseconds); }
 
-private:
-    int indexOf (const juce::String& id) const
+    bool hasEditor() override { return host.gui() != nullptr; }
+
+    std::unique_ptr<HostedEditor> openEditor (juce::String& error, int width, int height) override
     {
-        const auto& ids = kelvra::paramIds;
-        const auto found =
-            std::find_if (ids.begin(), ids.end(), [&id] (const char* candidate) { return id == candidate; });
-        if (found == ids.end())
-            return -1;
-        const auto index = (int) std::distance (ids.begin(), found);
-        return index < (int) host.paramCount() ? index : -1;
+        std::string reason;
+        if (!host.openGui (reason, (std::uint32_t) std::max (width, 0), (std::uint32_t) std::max (height, 0)))
+        {
+            error = juce::String (reason);
+            return nullptr;
+        }
+        return std::make_unique<ClapEditor> (host);
+    }
+
+private:
+    const clap_param_info_t* find (const juce::String& id) const
+    {
+        const auto found = parameters.find (ostrel::clap::hostParameterId (id));
+        return found != parameters.end() ? &found->second : nullptr;
     }
 
     // The plain value for a text a user typed, or nothing when the parameter has no such value.
-    std::optional<double> valueForText (clap_id id, const juce::String& text) const
+    std::optional<double> valueForText (const clap_param_info_t& info, const juce::String& text) const
     {
-        clap_param_info_t info {};
-        if (!host.paramInfo (id, info))
-            return std::nullopt;
+        const auto id = info.id;
         const auto wanted = text.trim();
 
         if ((info.flags & CLAP_PARAM_IS_STEPPED) != 0)
@@ -143,6 +170,8 @@ private:
 
     std::unique_ptr<ClapModule> module;
     ClapHost host;
+    // What the plug-in lists, by CLAP id.
+    std::map<clap_id, clap_param_info_t> parameters;
     ClapEventList toPlugin;
     ClapEventList fromPlugin;
     int preparedBlock = 0;

@@ -1,5 +1,7 @@
 #include "tools/host/HostedPlugin.h"
 
+#include "tools/host/X11Image.h"
+
 #include <cmath>
 
 namespace ostrel::host
@@ -9,7 +11,41 @@ namespace
 // The plug-in shows its continuous values in tenths, so a number it accepted reads back within
 // half a tenth; the small margin covers single-precision storage.
 constexpr double kReadBackTolerance = 0.05 + 1.0e-3;
+// Short, as the open time is measured by waiting for the paint.
+constexpr int kPaintPollMs = 1;
 } // namespace
+
+bool HostedEditor::waitForPaint (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        if (window().looksPainted())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        idle (kPaintPollMs);
+    }
+}
+
+juce::Image HostedEditor::capture (juce::String& error)
+{
+    X11Pixels pixels;
+    std::string reason;
+    if (!window().capture (pixels, reason))
+    {
+        error = juce::String (reason);
+        return {};
+    }
+    return toImage (pixels);
+}
+
+juce::String HostedEditor::describeWindow()
+{
+    X11Pixels pixels;
+    std::string error;
+    return juce::String (window().capture (pixels, error) ? paintSummary (pixels) : error);
+}
 
 bool startsWithNumber (const juce::String& text)
 {

@@ -1,11 +1,34 @@
 #pragma once
 
+#include "tools/host/X11Window.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 
 namespace ostrel::host
 {
+// The plug-in's editor as a host shows it: embedded in a top-level X11 window of the host's own
+// (X11Window), as large as the editor. Destroying this closes the editor, then the window.
+class HostedEditor
+{
+public:
+    virtual ~HostedEditor() = default;
+
+    virtual X11Window& window() = 0;
+    // Runs the host's main loop for a while, which serves the editor as well.
+    virtual void idle (int milliseconds) = 0;
+
+    // Runs the host's loop until the editor has painted its whole window
+    // (X11Window::looksPainted), or until the time is up: false then.
+    bool waitForPaint (int timeoutMs);
+    // What the window shows; an invalid image, with the reason, when it cannot be read.
+    juce::Image capture (juce::String& error);
+    // What the window shows in words (paintSummary), for when the editor did not paint.
+    juce::String describeWindow();
+};
+
 // One built plug-in module loaded as a host loads it, whatever its format. The render tool and
 // the module tests drive the plug-in only through this.
 class HostedPlugin
@@ -31,6 +54,12 @@ public:
     virtual bool loadFactoryPreset (const juce::String&) { return false; }
     // Runs the host's main-thread loop for a while, so the plug-in's timers can fire.
     virtual void idle (int milliseconds) = 0;
+    virtual bool hasEditor() = 0;
+    // Opens the editor in a window of the host's own and shows it: at the size it opens at, or at
+    // the size given (in physical pixels), as a host opens it at a size the user chose in an
+    // earlier session. Null, with the reason, when the plug-in has no editor, refuses the size or
+    // there is no display.
+    virtual std::unique_ptr<HostedEditor> openEditor (juce::String& error, int width = 0, int height = 0) = 0;
 };
 
 std::unique_ptr<HostedPlugin> loadVst3Plugin (const juce::File& module, juce::String& error);

@@ -1,8 +1,11 @@
 #include "tools/host/Vst3Plugin.h"
 
+#include "formats/clap/HostParameterId.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace juce
@@ -86,9 +89,108 @@ std::optional<float> valueForText (const juce::AudioProcessorParameter& paramete
 
 juce::String vst3ParameterId (const juce::String& parameterId)
 {
-    // The client clears the top bit because some hosts mishandle negative ids.
-    constexpr juce::uint32 kTopBit = 0x80000000u;
-    return juce::String (static_cast<juce::uint32> (parameterId.hashCode()) & ~kTopBit);
+    return juce::String (ostrel::clap::hostParameterId (parameterId));
+}
+
+namespace
+{
+// The framework's editor for the hosted plug-in (its VST3 view, embedded through XEmbed), placed
+// on the desktop inside the host's own X11 window, which follows the editor's size.
+class Vst3Editor final : public HostedEditor, private juce::ComponentListener
+{
+public:
+    // The window is on the screen already, as in any host: the plug-in's window then becomes
+    // visible inside a visible one, and the server asks it to paint.
+    Vst3Editor (Vst3Plugin& hostedPlugin, std::unique_ptr<juce::AudioProcessorEditor> openedEditor,
+                std::unique_ptr<X11Window> shownWindow)
+        : plugin (hostedPlugin)
+        , editor (std::move (openedEditor))
+        , hostWindow (std::move (shownWindow))
+    {
+        editor->addComponentListener (this);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0, reinterpret_cast<void*> (hostWindow->id()));
+        // Showing it attaches the plug-in's view, which then gives its size.
+        editor->setVisible (true);
+        followEditorSize();
+    }
+
+    ~Vst3Editor() override
+    {
+        editor->removeComponentListener (this);
+        // Removes the plug-in's view and tells the instance its editor is gone.
+        editor.reset();
+        hostWindow.reset();
+    }
+
+    X11Window& window() override { return *hostWindow; }
+    void idle (int milliseconds) override { plugin.idle (milliseconds); }
+
+    // As a host resizes the view when the user drags its window: the plug-in's view may adjust
+    // the size it is offered. True when it took this one (in physical pixels, to a pixel).
+    bool resize (int width, int height)
+    {
+        const double scale = pixelScale();
+        editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
+        return std::abs (hostWindow->width() - width) <= 1 && std::abs (hostWindow->height() - height) <= 1;
+    }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            followEditorSize();
+    }
+
+    double pixelScale() const
+    {
+        const auto* peer = editor->getPeer();
+        return (peer != nullptr ? peer->getPlatformScaleFactor() : 1.0) * editor->getDesktopScaleFactor();
+    }
+
+    void followEditorSize()
+    {
+        const double scale = pixelScale();
+        hostWindow->resize (juce::roundToInt (editor->getWidth() * scale),
+                            juce::roundToInt (editor->getHeight() * scale));
+    }
+
+    Vst3Plugin& plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<X11Window> hostWindow;
+};
+} // namespace
+
+std::unique_ptr<HostedEditor> Vst3Plugin::openEditor (juce::String& error, int width, int height)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        error = "the plug-in has no editor";
+        return nullptr;
+    }
+
+    std::string reason;
+    auto window = X11Window::open (editor->getWidth(), editor->getHeight(), "OSTREL test host", reason);
+    if (window == nullptr)
+    {
+        error = juce::String (reason);
+        return nullptr;
+    }
+    if (!window->show())
+    {
+        error = "the X server did not map the host's window";
+        return nullptr;
+    }
+
+    // The view opens at its own size; a host that remembers another resizes it at once.
+    auto opened = std::make_unique<Vst3Editor> (*this, std::move (editor), std::move (window));
+    if (width > 0 && height > 0 && !opened->resize (width, height))
+    {
+        error = "the editor does not take the size " + juce::String (width) + "x" + juce::String (height);
+        return nullptr;
+    }
+    return opened;
 }
 
 Vst3Plugin::Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description)

@@ -8,8 +8,8 @@
 
 namespace ostrel::host
 {
-// The id under which the framework's VST3 client publishes a parameter: the 31-bit hash of the
-// parameter's own id string, given to the host as decimal text.
+// The id under which the framework's VST3 client publishes a parameter (hostParameterId: the
+// 31-bit hash of the parameter's own id string), as the decimal text the hosting gives it as.
 juce::String vst3ParameterId (const juce::String& parameterId);
 
 // A built .vst3 bundle loaded through the framework's VST3 hosting. Message thread only: the
@@ -31,6 +31,9 @@ public:
     int latencySamples() override;
     bool loadFactoryPreset (const juce::String& name) override;
     void idle (int milliseconds) override;
+    bool hasEditor() override { return plugin->hasEditor(); }
+    // The framework's editor for the view; it must close before the plug-in goes.
+    std::unique_ptr<HostedEditor> openEditor (juce::String& error, int width, int height) override;
 
     // For module tests that inspect what the host sees: parameters, names, programs, buses.
     juce::AudioPluginInstance& instance() noexcept { return *plugin; }

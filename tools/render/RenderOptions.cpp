@@ -28,14 +28,15 @@ bool looksLikeSetting (const std::string& argument)
     return equals != std::string::npos && isIdentifier (argument.substr (0, equals));
 }
 
-bool parseBlock (const std::string& text, int& block)
+// A whole number within [lowest, highest], written as nothing else.
+bool parseWhole (const std::string& text, int lowest, int highest, int& result)
 {
     int value = 0;
     const auto* end = text.data() + text.size();
     const auto [last, problem] = std::from_chars (text.data(), end, value);
-    if (problem != std::errc() || last != end || value < 1 || value > kMaxBlock)
+    if (problem != std::errc() || last != end || value < lowest || value > highest)
         return false;
-    block = value;
+    result = value;
     return true;
 }
 } // namespace
@@ -45,6 +46,7 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
     ParsedOptions parsed;
     auto& options = parsed.options;
     std::vector<std::string> files;
+    bool scaleGiven = false;
 
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -54,7 +56,8 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
         {
             options.help = true;
         }
-        else if (argument == "--plugin" || argument == "--block")
+        else if (argument == "--plugin" || argument == "--block" || argument == "--editor-shot" ||
+                 argument == "--scale")
         {
             if (i + 1 == arguments.size())
             {
@@ -66,11 +69,25 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
             {
                 options.plugin = value;
             }
-            else if (!parseBlock (value, options.block))
+            else if (argument == "--editor-shot")
+            {
+                options.editorShot = value;
+            }
+            else if (argument == "--block" && !parseWhole (value, 1, kMaxBlock, options.block))
             {
                 parsed.error = "--block takes a whole number of samples from 1 to " + std::to_string (kMaxBlock) +
                                ", not '" + value + "'";
                 return parsed;
+            }
+            else if (argument == "--scale" && !parseWhole (value, kMinScale, kMaxScale, options.scale))
+            {
+                parsed.error = "--scale takes a whole number of per cent from " + std::to_string (kMinScale) + " to " +
+                               std::to_string (kMaxScale) + ", not '" + value + "'";
+                return parsed;
+            }
+            else if (argument == "--scale")
+            {
+                scaleGiven = true;
             }
         }
         else if (argument.size() > 1 && argument.front() == '-')
@@ -107,7 +124,16 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
         }
     }
 
-    if (files.size() == 2)
+    if (options.shootsEditor())
+    {
+        if (!files.empty())
+            parsed.error = "--editor-shot renders no audio: give no WAV files with it";
+    }
+    else if (scaleGiven)
+    {
+        parsed.error = "--scale sets the size of the editor for --editor-shot, which is missing";
+    }
+    else if (files.size() == 2)
     {
         options.input = files[0];
         options.output = files[1];
@@ -126,10 +152,19 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
 std::string usageText()
 {
     return "usage: ostrel-render [--plugin PATH] [--block N] [input.wav output.wav] [preset=NAME] [id=value ...]\n"
+           "       ostrel-render [--plugin PATH] --editor-shot FILE.png [--scale N] [preset=NAME] [id=value ...]\n"
            "  Renders audio through the plug-in (default ~/.vst3/OSTREL.vst3). Without files it renders\n"
            "  a built-in 6 s test signal at 48 kHz into ostrel-render.wav in the current folder.\n"
            "  --block N    samples per process call, 1 to " +
            std::to_string (kMaxBlock) + " (default " + std::to_string (kDefaultBlock) +
+           ")\n"
+           "  --editor-shot FILE.png\n"
+           "               renders no audio: opens the plug-in's editor in a window as a host does, waits\n"
+           "               for its first paint and saves the window as a PNG. Needs an X display; without\n"
+           "               one, run under xvfb-run -a -s '-screen 0 2560x1440x24'\n"
+           "  --scale N    the editor's size for --editor-shot, in per cent of 1000 x 500, " +
+           std::to_string (kMinScale) + " to " + std::to_string (kMaxScale) + " (default " +
+           std::to_string (kDefaultScale) +
            ")\n"
            "  preset=NAME  load a factory preset first, through the host's program list (VST3 only):\n"
            "               'preset=Vocal Silk'; settings given as id=value then change it further\n"

@@ -16,6 +16,10 @@ enum ExitCode
 
 constexpr int kDefaultBlock = 512;
 constexpr int kMaxBlock = 65536;
+// The editor's size for a shot, in per cent of its own size.
+constexpr int kDefaultScale = 100;
+constexpr int kMinScale = 75;
+constexpr int kMaxScale = 200;
 constexpr const char* kTestSignalOutput = "ostrel-render.wav";
 
 // One "id=value" from the command line; the value is the text a user would type ("4x", "-3").
@@ -35,9 +39,14 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;
     // "preset=NAME": a factory preset loaded through the host's program list before the settings.
     std::string preset;
+    // "--editor-shot FILE.png": no audio; the editor's window is saved as a PNG instead, at
+    // `scale` per cent of the editor's size at 100 % (1000 x 500).
+    std::string editorShot;
+    int scale = kDefaultScale;
     bool help = false;
 
     bool usesTestSignal() const { return input.empty(); }
+    bool shootsEditor() const { return !editorShot.empty(); }
 };
 
 struct ParsedOptions

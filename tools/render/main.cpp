@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <ctime>
 #include <iostream>
@@ -15,6 +16,11 @@ using namespace ostrel::render;
 
 constexpr int kOutputBits = 32; // float WAV: boosts above full scale come out unclipped
 constexpr int kMaxChannels = 2;
+// The first paint of the first editor in a process decodes the artwork; far less is usual.
+constexpr int kEditorPaintTimeoutMs = 10000;
+// The editor's size at 100 %, which --scale multiplies.
+constexpr int kEditorWidth = 1000;
+constexpr int kEditorHeight = 500;
 
 struct Input
 {
@@ -162,9 +168,84 @@ double processInBlocks (ostrel::host::HostedPlugin& plugin, juce::AudioBuffer<fl
     return cpuSeconds;
 }
 
+bool writePng (const juce::File& file, const juce::Image& image, juce::String& error)
+{
+    if (file.exists() && !file.deleteFile())
+    {
+        error = "cannot replace " + file.getFullPathName();
+        return false;
+    }
+    juce::FileOutputStream out (file);
+    if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, out))
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+// Opens the editor as a host does, at the scale asked for, waits for its first paint, saves the
+// window as a PNG and closes the editor. The preset and the settings are applied first, so the
+// editor shows them.
+int shootEditor (const RenderOptions& options)
+{
+    juce::String error;
+    const auto moduleFile = resolvePath (options.plugin);
+    auto plugin = ostrel::host::loadPlugin (moduleFile, error);
+    if (plugin == nullptr)
+        return fail (error, kExitFailure);
+
+    if (!options.preset.empty() || !options.settings.empty())
+    {
+        constexpr int kChannels = 2;
+        if (!plugin->prepare (kTestSignalRate, options.block, kChannels))
+            return fail ("the plug-in could not be prepared", kExitFailure);
+        if (!options.preset.empty() && !plugin->loadFactoryPreset (juce::String (options.preset)))
+            return fail ("no factory preset '" + juce::String (options.preset) + "'", kExitUsage);
+        if (const auto refusal = applySettings (*plugin, options.settings); refusal.isNotEmpty())
+            return fail (refusal, kExitUsage);
+        // The host hands parameter changes over with a block.
+        juce::AudioBuffer<float> silence (kChannels, options.block);
+        silence.clear();
+        plugin->process (silence);
+    }
+
+    const auto opening = juce::Time::getMillisecondCounterHiRes();
+    const int width = kEditorWidth * options.scale / 100;
+    auto editor = plugin->openEditor (error, width, kEditorHeight * options.scale / 100);
+    if (editor == nullptr)
+        return fail (error, kExitFailure);
+    if (!editor->waitForPaint (kEditorPaintTimeoutMs))
+        return fail ("the editor did not paint its window within " + juce::String (kEditorPaintTimeoutMs / 1000) +
+                         " s (" + editor->describeWindow() + ")",
+                     kExitFailure);
+    const auto paintedAfterMs = juce::Time::getMillisecondCounterHiRes() - opening;
+
+    const auto shot = editor->capture (error);
+    editor.reset();
+    if (!shot.isValid())
+        return fail (error, kExitFailure);
+
+    const auto outputFile = resolvePath (options.editorShot);
+    if (!writePng (outputFile, shot, error))
+        return fail (error, kExitFailure);
+
+    std::cout << "module    " << moduleFile.getFullPathName() << " (" << plugin->formatName() << ")\n"
+              << "editor    " << shot.getWidth() << " x " << shot.getHeight() << " pixels, asked for " << options.scale
+              << " % of " << kEditorWidth << " x " << kEditorHeight << "\n";
+    if (shot.getWidth() != width)
+        std::cout << "          the editor fits itself to the screen it opens on: for a larger size, give the "
+                     "display a larger screen (xvfb-run -s '-screen 0 2560x1440x24')\n";
+    std::cout << "painted   " << juce::String (paintedAfterMs, 0) << " ms after opening\n"
+              << "output    " << outputFile.getFullPathName() << " (PNG)\n";
+    return kExitOk;
+}
+
 int run (const RenderOptions& options)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
+    if (options.shootsEditor())
+        return shootEditor (options);
     juce::String error;
 
     Input input;

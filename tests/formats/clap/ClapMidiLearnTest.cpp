@@ -14,7 +14,6 @@ using ostrel::host::ClapEventList;
 
 namespace Constants
 {
-constexpr clap_id drive = 16; // its position in the parameter layout
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t controller = 74;
 // A few turns of the plug-in's 33 ms timer on the host's main loop.
@@ -52,7 +51,8 @@ TEST_F (ClapMidiLearnTest, ALearnedControllersChangeReachesTheHostAsAGesture)
     processor->platform.midiLearn.startLearning ("drive");
 
     EXPECT_EQ (sendController (0, 127),
-               (std::vector<std::string> { "begin 16 unrecorded", "value 16 10.000 unrecorded", "end 16 unrecorded" }))
+               (std::vector<std::string> { "begin drive unrecorded", "value drive 10.000 unrecorded",
+                                           "end drive unrecorded" }))
         << "the message that completes learning moves the parameter; the host records the controller, not both";
     EXPECT_EQ (processor->platform.midiLearn.ccOf ("drive"), Constants::controller);
     EXPECT_EQ (drive(), 10.0f);
@@ -75,17 +75,21 @@ TEST_F (ClapMidiLearnTest, AMidiControllerDrivesTheLearnedParameter)
         std::vector<std::string> events;
         float drive;
     } rows[] = {
-        { "to the bottom", 0, 0, { "begin 16 unrecorded", "value 16 0.000 unrecorded", "end 16 unrecorded" }, 0.0f },
+        { "to the bottom",
+          0,
+          0,
+          { "begin drive unrecorded", "value drive 0.000 unrecorded", "end drive unrecorded" },
+          0.0f },
         { "on channel 16",
           15,
           127,
-          { "begin 16 unrecorded", "value 16 10.000 unrecorded", "end 16 unrecorded" },
+          { "begin drive unrecorded", "value drive 10.000 unrecorded", "end drive unrecorded" },
           10.0f },
         { "the value it already has", 3, 127, {}, 10.0f },
         { "half way",
           0,
           64,
-          { "begin 16 unrecorded", "value 16 5.039 unrecorded", "end 16 unrecorded" },
+          { "begin drive unrecorded", "value drive 5.039 unrecorded", "end drive unrecorded" },
           640.0f / 127.0f },
     };
     for (const auto& row : rows)
@@ -103,7 +107,7 @@ TEST_F (ClapMidiLearnTest, AMidiControllerDrivesTheLearnedParameter)
     processor->setBoolParameter ("delta", true);
     ClapEventList in;
     run (in);
-    EXPECT_EQ (describe (out), (std::vector<std::string> { "begin 24", "value 24 1.000", "end 24" }));
+    EXPECT_EQ (describe (out), (std::vector<std::string> { "begin delta", "value delta 1.000", "end delta" }));
 }
 
 // The controller moves in the last block before the host stops: the plug-in applies it on the
@@ -147,9 +151,9 @@ TEST_F (ClapMidiLearnTest, AControllersMoveInTheLastBlockReachesTheHostWhenProce
             stopping.stopProcessing();
         stopping.idle (0);
         EXPECT_EQ (stopping.requests().flush, 1) << row.name;
-        EXPECT_EQ (
-            describe (stopping.flushedEvents()),
-            (std::vector<std::string> { "begin 16 unrecorded", "value 16 10.000 unrecorded", "end 16 unrecorded" }))
+        EXPECT_EQ (describe (stopping.flushedEvents()),
+                   (std::vector<std::string> { "begin drive unrecorded", "value drive 10.000 unrecorded",
+                                               "end drive unrecorded" }))
             << row.name;
     }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -91,6 +92,16 @@ protected:
     {
         host::ClapEventList none;
         return run (audio, none);
+    }
+
+    // What the plug-in lists, by CLAP id, as a host reads it.
+    std::map<clap_id, clap_param_info_t> listedParameters() const
+    {
+        std::map<clap_id, clap_param_info_t> listed;
+        for (std::uint32_t index = 0; index < host->paramCount(); ++index)
+            if (clap_param_info_t info {}; host->paramInfo (index, info))
+                listed.emplace (info.id, info);
+        return listed;
     }
 
     std::unique_ptr<host::ClapHost> host;

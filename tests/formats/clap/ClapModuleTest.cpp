@@ -3,8 +3,11 @@
 
 #include "ClapModuleFixture.h"
 
+#include "tools/host/Vst3Plugin.h"
+
 #include <clap/plugin-features.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -62,7 +65,6 @@ TEST (ClapEntry, AWrongIdCreatesNothingAndWarnsOnce)
 TEST_F (ClapModuleTest, DeclaresStereoOrMonoPortsAndOneMidiInput)
 {
     const auto* plugin = host->plugin();
-    EXPECT_EQ (plugin->get_extension (plugin, "clap.gui"), nullptr) << "no editor yet";
 
     const auto* ports = host->audioPorts();
     ASSERT_NE (ports, nullptr);
@@ -102,19 +104,23 @@ TEST_F (ClapModuleTest, DeclaresStereoOrMonoPortsAndOneMidiInput)
 TEST_F (ClapModuleTest, ListsTheParametersWithStableIdsRangesAndFlags)
 {
     ASSERT_EQ (host->paramCount(), 41u);
+    const auto listed = listedParameters();
+    ASSERT_EQ (listed.size(), 41u) << "every parameter under an id of its own";
+    clap_param_info_t none {};
+    EXPECT_FALSE (host->paramInfo (41, none));
 
-    // Every parameter: its id is its position, and the flags follow its kind.
+    // Every parameter: its id is the hash of its id string wherever it stands in the list, and
+    // the flags follow its kind.
     const std::set<std::string> stepped { "lowFreq", "highFreq", "highAttSel", "lmFreq",      "dipFreq",  "hmFreq",
                                           "airFreq", "lowFreq2", "highFreq2",  "highAttSel2", "lmFreq2",  "dipFreq2",
                                           "hmFreq2", "airFreq2", "stage",      "chan",        "autogain", "eqin",
                                           "bypass",  "os",       "delta" };
     std::set<void*> cookies;
-    for (std::uint32_t index = 0; index < 41; ++index)
+    for (const std::string id : kelvra::paramIds)
     {
-        const std::string id = kelvra::paramIds[index];
-        clap_param_info_t info {};
-        ASSERT_TRUE (host->paramInfo (index, info)) << id;
-        EXPECT_EQ (info.id, index) << id;
+        const auto found = listed.find (idOf (id.c_str()));
+        ASSERT_NE (found, listed.end()) << id;
+        const auto& info = found->second;
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, id != "os" && id != "delta") << id;
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, stepped.count (id) > 0) << id;
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, id == "bypass") << id;
@@ -123,12 +129,17 @@ TEST_F (ClapModuleTest, ListsTheParametersWithStableIdsRangesAndFlags)
         cookies.insert (info.cookie);
 
         double value = -1.0;
-        ASSERT_TRUE (host->paramValue (index, value)) << id;
+        ASSERT_TRUE (host->paramValue (info.id, value)) << id;
         EXPECT_EQ (value, info.default_value) << id << " starts at its default";
     }
     EXPECT_EQ (cookies.size(), 41u);
-    clap_param_info_t none {};
-    EXPECT_FALSE (host->paramInfo (41, none));
+
+    // A position is no id: nothing answers to one.
+    for (std::uint32_t position = 0; position < 41; ++position)
+    {
+        double value = 0.0;
+        EXPECT_FALSE (host->paramValue (position, value)) << position;
+    }
 
     // Names, plain ranges and defaults by kind.
     const struct
@@ -148,12 +159,35 @@ TEST_F (ClapModuleTest, ListsTheParametersWithStableIdsRangesAndFlags)
     };
     for (const auto& row : rows)
     {
-        clap_param_info_t info {};
-        ASSERT_TRUE (host->paramInfo (idOf (row.id), info)) << row.id;
+        const auto found = listed.find (idOf (row.id));
+        ASSERT_NE (found, listed.end()) << row.id;
+        const auto& info = found->second;
         EXPECT_STREQ (info.name, row.name) << row.id;
         EXPECT_EQ (info.min_value, row.min) << row.id;
         EXPECT_EQ (info.max_value, row.max) << row.id;
         EXPECT_EQ (info.default_value, row.defaultValue) << row.id;
+    }
+}
+
+// A host that has both modules automates a parameter under one id in either: the VST3 module's
+// ids, as the framework's VST3 hosting reads them from the built OSTREL.vst3, are the CLAP ids.
+TEST_F (ClapModuleTest, ParameterIdsAreTheVst3ModulesIds)
+{
+    juce::String error;
+    const auto vst3 = ostrel::host::Vst3Plugin::load (juce::File (OSTREL_VST3_MODULE), error);
+    ASSERT_NE (vst3, nullptr) << error;
+    std::map<juce::String, juce::String> vst3NamesById;
+    for (auto* parameter : vst3->instance().getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            vst3NamesById[hosted->getParameterID()] = parameter->getName (100);
+
+    const auto listed = listedParameters();
+    ASSERT_EQ (listed.size(), 41u);
+    for (const auto& [id, info] : listed)
+    {
+        const auto found = vst3NamesById.find (juce::String (id));
+        ASSERT_NE (found, vst3NamesById.end()) << "CLAP id " << id << " (" << info.name << ") is no VST3 id";
+        EXPECT_EQ (found->second, juce::String (info.name)) << "id " << id;
     }
 }
 
@@ -198,9 +232,9 @@ TEST_F (ClapModuleTest, ValueTextsRoundTripThroughTheProcessorsOwnTexts)
     ASSERT_TRUE (host->valueToText (idOf ("output"), -0.04, shown));
     EXPECT_EQ (shown, "0.0 dB");
 
-    EXPECT_FALSE (host->valueToText (41, 0.0, shown)) << "no such parameter";
+    EXPECT_FALSE (host->valueToText (idOf ("nosuch"), 0.0, shown)) << "no such parameter";
     double value = 0.0;
-    EXPECT_FALSE (host->textToValue (41, "1", value)) << "no such parameter";
+    EXPECT_FALSE (host->textToValue (idOf ("nosuch"), "1", value)) << "no such parameter";
 }
 
 TEST_F (ClapModuleTest, StateSavesTheProcessorsBlockAndRefusesWhatItCannotRead)

@@ -24,8 +24,8 @@ using ostrel::host::ClapHost;
 using ostrel::test::ProbeProcessor;
 
 constexpr std::uint32_t kBlock = 512;
-constexpr clap_id kGain = 0;
-constexpr clap_id kBypass = 2;
+const clap_id kGain = ostrel::test::idOf ("gain");
+const clap_id kBypass = ostrel::test::idOf ("bypass");
 
 const char* probeFeatures[] = { nullptr };
 const clap_plugin_descriptor_t probeDescriptor { CLAP_VERSION_INIT, "test.probe", "Probe", "", "", "", "", "1", "",
@@ -221,11 +221,46 @@ TEST_F (ProbeTest, HostValuesBeyondTheRangeOfFloatLandOnTheRangesEnds)
     EXPECT_EQ (probe->nonFiniteGains, 0) << "every value was clamped before it became a float";
 }
 
+// Ids are the hashes of the id strings, in every call that names a parameter; a position names
+// none.
+TEST_F (ProbeTest, ParametersAreKnownByTheirIdsNotTheirPositions)
+{
+    const char* ids[] = { "gain", "mode", "bypass" };
+    for (std::uint32_t index = 0; index < 3; ++index)
+    {
+        clap_param_info_t info {};
+        ASSERT_TRUE (host.paramInfo (index, info));
+        EXPECT_EQ (info.id, ostrel::test::idOf (ids[index])) << ids[index];
+        double value = -1.0;
+        EXPECT_TRUE (host.paramValue (info.id, value)) << ids[index];
+        EXPECT_FALSE (host.paramValue (index, value)) << "position " << index;
+    }
+
+    start();
+    ClapEventList in;
+    in.addParamValue (0, 0, 2.0); // the position of "gain"
+    run (in);
+    EXPECT_EQ (probe->gain->get(), 5.0f) << "a position is no id";
+    in.addParamValue (0, kGain, 2.0);
+    run (in);
+    EXPECT_EQ (probe->gain->get(), 2.0f);
+
+    // A change made inside goes out under the id.
+    host.stopProcessing();
+    probe->gain->setValueNotifyingHost (probe->gain->convertTo0to1 (7.0f));
+    host.idle (0);
+    ASSERT_EQ (host.flushedEvents().size(), 1u);
+    EXPECT_EQ (host.flushedEvents()[0].paramValue.param_id, kGain);
+    EXPECT_EQ (host.flushedEvents()[0].paramValue.value, 7.0);
+}
+
 TEST_F (ProbeTest, BypassIsAParameterAndTheBypassedCallbackNeverRuns)
 {
-    clap_param_info_t info {};
-    ASSERT_TRUE (host.paramInfo (kBypass, info));
-    EXPECT_NE (info.flags & CLAP_PARAM_IS_BYPASS, 0u);
+    std::uint32_t bypassFlags = 0;
+    for (std::uint32_t index = 0; index < host.paramCount(); ++index)
+        if (clap_param_info_t info {}; host.paramInfo (index, info) && info.id == kBypass)
+            bypassFlags = info.flags;
+    EXPECT_NE (bypassFlags & CLAP_PARAM_IS_BYPASS, 0u);
 
     start();
     ClapEventList in;
@@ -363,8 +398,8 @@ TEST_F (InProcessPluginTest, HostValuesReachRawValuesAndListenersWithoutEchoing)
     processor->apvts.addParameterListener ("drive", &listener);
 
     ClapEventList in;
-    in.addParamValue (100, 16, 7.5); // "drive"
-    in.addParamValue (0, 18, 2.0);   // "stage"
+    in.addParamValue (100, idOf ("drive"), 7.5);
+    in.addParamValue (0, idOf ("stage"), 2.0);
     run (in);
 
     EXPECT_EQ (processor->apvts.getRawParameterValue ("drive")->load(), 7.5f);
@@ -376,7 +411,7 @@ TEST_F (InProcessPluginTest, HostValuesReachRawValuesAndListenersWithoutEchoing)
     // The same through flush while inactive.
     host.deactivate();
     ClapEventList flushed;
-    in.addParamValue (0, 16, 2.0);
+    in.addParamValue (0, idOf ("drive"), 2.0);
     host.flush (in, flushed);
     EXPECT_EQ (processor->apvts.getRawParameterValue ("drive")->load(), 2.0f);
     EXPECT_EQ (flushed.size(), 0u);
@@ -391,8 +426,9 @@ TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestur
     processor->setBoolParameter ("autogain", true);
     EXPECT_EQ (host.requests().flush, 1);
     host.idle (0);
-    EXPECT_EQ (describe (host.flushedEvents()), (std::vector<std::string> { "begin 24", "value 24 1.000", "end 24",
-                                                                            "begin 20", "value 20 1.000", "end 20" }));
+    EXPECT_EQ (describe (host.flushedEvents()),
+               (std::vector<std::string> { "begin delta", "value delta 1.000", "end delta", "begin autogain",
+                                           "value autogain 1.000", "end autogain" }));
 
     // Playing: the next block carries them, and no flush is asked for.
     ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
@@ -407,8 +443,9 @@ TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestur
 
     ClapEventList in;
     run (in);
-    EXPECT_EQ (describe (out), (std::vector<std::string> { "begin 17", "value 17 -6.000", "value 17 -3.000", "end 17",
-                                                           "begin 24", "value 24 0.000", "end 24" }));
+    EXPECT_EQ (describe (out),
+               (std::vector<std::string> { "begin output", "value output -6.000", "value output -3.000", "end output",
+                                           "begin delta", "value delta 0.000", "end delta" }));
     run (in);
     EXPECT_EQ (out.size(), 0u) << "each change is sent once";
 }
@@ -425,7 +462,7 @@ TEST_F (InProcessPluginTest, ChangesBeyondTheQueueArriveAsTheCurrentValues)
     ASSERT_GT (events.size(), 0u);
     double lastDrive = -1.0;
     for (std::size_t i = 0; i < events.size(); ++i)
-        if (events[i].header.type == CLAP_EVENT_PARAM_VALUE && events[i].paramValue.param_id == 16)
+        if (events[i].header.type == CLAP_EVENT_PARAM_VALUE && events[i].paramValue.param_id == idOf ("drive"))
             lastDrive = events[i].paramValue.value;
     EXPECT_NEAR (lastDrive, 10.0 * (kChanges % 1000) / 1000.0, 1.0e-6) << "the host ends on the value the plug-in has";
 }

@@ -54,15 +54,16 @@ protected:
         in.clear();
     }
 
-    // The parameter events as lines: "begin 16", "value 16 10.000", "end 16", each followed by
-    // " unrecorded" when the plug-in asks the host not to record it.
+    // The parameter events as lines, by the parameters' id strings: "begin drive",
+    // "value drive 10.000", "end drive", each followed by " unrecorded" when the plug-in asks the
+    // host not to record it.
     static std::vector<std::string> describe (const ostrel::host::ClapEventList& events)
     {
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < events.size(); ++i)
         {
             const auto& event = events[i];
-            const auto id = std::to_string (event.gesture.param_id);
+            const auto id = parameterIdOf (event.gesture.param_id);
             std::string line;
             switch (event.header.type)
             {
@@ -73,7 +74,7 @@ protected:
                     line = "end " + id;
                     break;
                 case CLAP_EVENT_PARAM_VALUE:
-                    line = "value " + std::to_string (event.paramValue.param_id) + " " +
+                    line = "value " + parameterIdOf (event.paramValue.param_id) + " " +
                            juce::String (event.paramValue.value, 3).toStdString();
                     break;
                 default:

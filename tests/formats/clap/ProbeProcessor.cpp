@@ -44,6 +44,28 @@ void ProbeProcessor::setStateInformation (const void* data, int size)
         gain->setValueNotifyingHost (gain->convertTo0to1 (gainAfterLoad));
 }
 
+ProbeEditor::ProbeEditor (juce::AudioProcessor& p)
+    : juce::AudioProcessorEditor (p)
+{
+    ++alive;
+    setOpaque (true);
+    setResizable (true, false);
+    setResizeLimits (kWidth * 3 / 4, kHeight * 3 / 4, kWidth * 2, kHeight * 2);
+    getConstrainer()->setFixedAspectRatio (2.0);
+    setSize (kWidth, kHeight);
+}
+
+ProbeEditor::~ProbeEditor()
+{
+    --alive;
+}
+
+void ProbeEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (kColour));
+    ++paints;
+}
+
 bool ProbeProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();

@@ -2,10 +2,34 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <vector>
 
 namespace ostrel::test
 {
+// The probe's editor: a plain component that paints one known colour and counts what reaches it,
+// so that the wrapper's editor window can be tested without the plug-in's own editor. Like that
+// editor it keeps a 2:1 shape between limits, without a corner resizer that would paint over its
+// colour.
+class ProbeEditor final : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr juce::uint32 kColour = 0xff2a7f62;
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 200;
+
+    explicit ProbeEditor (juce::AudioProcessor&);
+    ~ProbeEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent&) override { ++clicks; }
+
+    std::atomic<int> paints { 0 };
+    std::atomic<int> clicks { 0 };
+    // Editors of any probe that exist now, counted on any thread; outlives the probes.
+    static inline std::atomic<int> alive { 0 };
+};
+
 // A processor that records what the wrapper hands it, for what only the processor's side can
 // show: where a block was split, which MIDI arrived at which sample, which callback ran, and the
 // exact bytes of a state block. Its parameters are one of each kind the plug-in has.
@@ -40,8 +64,8 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return new ProbeEditor (*this); }
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

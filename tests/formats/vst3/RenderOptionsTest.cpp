@@ -69,6 +69,33 @@ TEST (RenderOptions, ReadsWhatTheCommandLineAsks)
     }
 }
 
+TEST (RenderOptions, AnEditorShotRendersNoAudioAndTakesItsScale)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string editorShot, settings;
+        int scale;
+    } rows[] = {
+        { { "--editor-shot", "editor.png" }, "editor.png", "", 100 },
+        { { "--editor-shot", "e.png", "--scale", "150" }, "e.png", "", 150 },
+        { { "--scale", "75", "--plugin", "/b/OSTREL.clap", "--editor-shot", "e.png" }, "e.png", "", 75 },
+        { { "--editor-shot", "e.png", "--scale", "200", "stage=IRON" }, "e.png", "stage=IRON", 200 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto parsed = parseRenderOptions (row.arguments);
+        const auto name = joined (row.arguments);
+        ASSERT_EQ (parsed.error, "") << name;
+        EXPECT_TRUE (parsed.options.shootsEditor()) << name;
+        EXPECT_EQ (parsed.options.editorShot, row.editorShot) << name;
+        EXPECT_EQ (parsed.options.scale, row.scale) << name;
+        EXPECT_EQ (settingsText (parsed.options), row.settings) << name;
+        EXPECT_EQ (parsed.options.output, "") << name << ": no audio is written";
+    }
+    EXPECT_FALSE (parseRenderOptions ({}).options.shootsEditor());
+}
+
 TEST (RenderOptions, HelpIsAnOptionNotAnError)
 {
     for (const char* flag : { "--help", "-h" })
@@ -96,6 +123,14 @@ TEST (RenderOptions, RefusesWhatItCannotUseAndSaysWhy)
         { { "--plugin" }, "--plugin needs a value" },
         { { "--fast", "in.wav", "out.wav" }, "'--fast'" },
         { { "drive=" }, "'drive'" },
+        { { "--editor-shot" }, "--editor-shot needs a value" },
+        { { "--editor-shot", "e.png", "--scale" }, "--scale needs a value" },
+        { { "--editor-shot", "e.png", "--scale", "74" }, "'74'" },
+        { { "--editor-shot", "e.png", "--scale", "201" }, "'201'" },
+        { { "--editor-shot", "e.png", "--scale", "1.5" }, "'1.5'" },
+        { { "--editor-shot", "e.png", "--scale", "150%" }, "'150%'" },
+        { { "--scale", "150" }, "--editor-shot" },
+        { { "--editor-shot", "e.png", "in.wav", "out.wav" }, "no WAV files" },
     };
     for (const auto& row : rows)
     {

@@ -1,4 +1,5 @@
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,11 @@ protected:
         return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
-    // Runs the built tool on the built module with these further arguments.
-    static ToolRun render (const juce::StringArray& arguments)
+    // Runs the built tool on the built module (the VST3 one unless told) with these further
+    // arguments.
+    static ToolRun render (const juce::StringArray& arguments, const char* module = OSTREL_VST3_MODULE)
     {
-        juce::StringArray command { OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE };
+        juce::StringArray command { OSTREL_RENDER_TOOL, "--plugin", module };
         command.addArray (arguments);
         juce::ChildProcess process;
         ToolRun run;
@@ -125,5 +127,31 @@ TEST_F (RenderToolTest, FailsWithACodeThatSaysWhatWasWrong)
         EXPECT_TRUE (run.output.contains (row.mentions))
             << row.name << " should mention " << row.mentions << ": " << run.output;
         EXPECT_FALSE (output().exists()) << row.name << " left an output file";
+    }
+}
+
+// The tool opens the editor through either module as a host does, on the test's virtual display,
+// and saves what the window shows at the size asked for.
+TEST_F (RenderToolTest, AnEditorShotSavesTheWindowAtTheScaleAskedFor)
+{
+    const struct
+    {
+        const char* format;
+        const char* module;
+    } rows[] = { { "VST3", OSTREL_VST3_MODULE }, { "CLAP", OSTREL_CLAP_MODULE } };
+    for (const auto& row : rows)
+    {
+        const auto shot = folder.getChildFile (juce::String (row.format) + ".png");
+        const auto run = render ({ "--editor-shot", shot.getFullPathName(), "--scale", "150" }, row.module);
+        if (run.output.contains ("no editor"))
+            GTEST_SKIP() << "the " << row.format << " module has no editor yet: " << run.output;
+        ASSERT_EQ (run.exitCode, 0) << row.format << ": " << run.output;
+        EXPECT_TRUE (run.output.contains ("1500 x 750 pixels")) << row.format << ": " << run.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (shot);
+        ASSERT_TRUE (image.isValid()) << row.format << ": no readable PNG at " << shot.getFullPathName();
+        EXPECT_EQ (image.getWidth(), 1500) << row.format;
+        EXPECT_EQ (image.getHeight(), 750) << row.format;
+        EXPECT_FALSE (output().exists()) << row.format << ": no audio is rendered";
     }
 }

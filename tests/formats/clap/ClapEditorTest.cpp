@@ -1,0 +1,130 @@
+// The built OSTREL.clap's editor as a host shows it: embedded in a plain X11 window of our host's
+// own at 100 % and 150 %, painted all over (screenshots in the build's screenshots folder), closed
+// and opened again, and gone cleanly when the host destroys the plug-in with it still open.
+// Skipped while the module offers no editor.
+
+#include "ClapModuleFixture.h"
+
+#include "tests/support/MessagePump.h"
+#include "tests/support/Screenshot.h"
+#include "tools/host/X11Image.h"
+
+namespace
+{
+// The first open in the process decodes the artwork and registers the fonts; a sanitizer build
+// takes several times longer. A pass never waits this long.
+constexpr int kPaintPatienceMs = 10000;
+constexpr int kIdleStepMs = 2;
+
+class ClapEditorTest : public ostrel::test::ClapModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        ClapModuleTest::SetUp();
+        if (host->gui() == nullptr)
+            GTEST_SKIP() << "the module offers no editor yet (no clap.gui extension)";
+    }
+
+    // Opens the editor, at this size if one is given, and waits until it has painted the window.
+    void open (std::uint32_t width = 0, std::uint32_t height = 0)
+    {
+        std::string error;
+        ASSERT_TRUE (host->openGui (error, width, height)) << error;
+        ASSERT_FALSE (host->guiWindow()->children().empty()) << "the editor's window sits inside the host's";
+        const auto deadline =
+            juce::Time::getMillisecondCounterHiRes() + kPaintPatienceMs * ostrel::test::testTimeScale();
+        while (!host->guiWindow()->looksPainted())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                ostrel::host::X11Pixels shown;
+                host->guiWindow()->capture (shown, error);
+                FAIL() << "the editor never painted its window: " << ostrel::host::paintSummary (shown);
+            }
+            host->idle (kIdleStepMs);
+        }
+    }
+};
+} // namespace
+
+TEST_F (ClapEditorTest, OpensAtItsSizeAndAtOneAndAHalfTimesItPaintedAllOverAndReopens)
+{
+    const struct
+    {
+        const char* name;
+        std::uint32_t askedWidth, askedHeight;
+        int width, height;
+        const char* screenshot;
+    } rows[] = {
+        { "its own size", 0, 0, 1000, 500, "clap-editor-100.png" },
+        { "150 %", 1500, 750, 1500, 750, "clap-editor-150.png" },
+        // The editor keeps its size in the plug-in's state and comes back at it.
+        { "its own size once more", 0, 0, 1500, 750, nullptr },
+    };
+    for (const auto& row : rows)
+    {
+        open (row.askedWidth, row.askedHeight);
+        std::uint32_t width = 0, height = 0;
+        ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+        EXPECT_EQ ((int) width, row.width) << row.name;
+        EXPECT_EQ ((int) height, row.height) << row.name;
+
+        ostrel::host::X11Pixels shown;
+        std::string error;
+        ASSERT_TRUE (host->guiWindow()->capture (shown, error)) << error;
+        EXPECT_EQ (shown.width, row.width) << row.name;
+        EXPECT_EQ (shown.height, row.height) << row.name;
+        EXPECT_TRUE (ostrel::host::looksPainted (shown)) << row.name << ": " << ostrel::host::paintSummary (shown);
+        if (row.screenshot != nullptr)
+            ostrel::test::saveScreenshot (ostrel::host::toImage (shown), row.screenshot);
+
+        host->closeGui();
+    }
+}
+
+TEST_F (ClapEditorTest, GoesWithThePluginWhenTheHostDestroysItOpen)
+{
+    ostrel::host::ClapHostOptions careless;
+    careless.closeGuiBeforeDestroying = false;
+    create (careless);
+    open();
+    host->destroy();
+
+    // The module is as good as before.
+    create();
+    open();
+}
+
+// The editor's shape and limits reach the host: 2:1, from 75 % to 200 % of 1000 x 500.
+TEST_F (ClapEditorTest, OffersItsShapeAndLimitsForResizing)
+{
+    const auto* gui = host->gui();
+    const auto* plugin = host->plugin();
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->can_resize (plugin));
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically);
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width, 2u);
+    EXPECT_EQ (hints.aspect_ratio_height, 1u);
+
+    const struct
+    {
+        std::uint32_t width, height, adjustedWidth, adjustedHeight;
+    } rows[] = {
+        { 1000, 500, 1000, 500 },
+        { 1600, 700, 1600, 800 },
+        { 100, 100, 750, 375 },
+        { 5000, 5000, 2000, 1000 },
+    };
+    for (const auto& row : rows)
+    {
+        std::uint32_t width = row.width, height = row.height;
+        ASSERT_TRUE (gui->adjust_size (plugin, &width, &height));
+        EXPECT_EQ (width, row.adjustedWidth) << row.width << "x" << row.height;
+        EXPECT_EQ (height, row.adjustedHeight) << row.width << "x" << row.height;
+    }
+    gui->destroy (plugin);
+}

@@ -99,15 +99,16 @@ void OstrelEditor::refreshBrowser()
         browser->refresh();
 }
 
+bool OstrelEditor::showRequestSettled (bool show, const juce::Component* shown)
+{
+    if (!show && shown != nullptr)
+        closeOverlay();
+    return !show || shown != nullptr;
+}
+
 void OstrelEditor::showPresetBrowser (bool show)
 {
-    if (!show)
-    {
-        if (browser != nullptr)
-            closeOverlay();
-        return;
-    }
-    if (browser != nullptr)
+    if (showRequestSettled (show, browser))
         return;
 
     auto callbacks = kelvra::ui::presetCallbacks (processor);
@@ -148,13 +149,7 @@ void OstrelEditor::showPresetBrowser (bool show)
 
 void OstrelEditor::showQuickStart (bool show)
 {
-    if (!show)
-    {
-        if (quickStart != nullptr)
-            closeOverlay();
-        return;
-    }
-    if (quickStart != nullptr)
+    if (showRequestSettled (show, quickStart))
         return;
 
     const auto entries = kelvra::ui::presetEntries (processor.apvts);

@@ -125,6 +125,9 @@ private:
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                      const juce::String& description, bool overwrite);
     void refreshBrowser();
+    // A request to show (or hide) a view that needs no new overlay: hiding closes the overlay
+    // when it holds that view; showing one already shown does nothing. True when done.
+    bool showRequestSettled (bool show, const juce::Component* shown);
     void launchFileDialog (const juce::String& title, bool save, const juce::File& initial,
                            std::function<void (const juce::File&)> done);
 

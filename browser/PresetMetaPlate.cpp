@@ -5,6 +5,7 @@
 #include "style/Typefaces.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vesk
 {
@@ -124,6 +125,58 @@ PresetMetaPlate::~PresetMetaPlate()
         field->removeListener (this);
 }
 
+// The square Gaussian convolution (kBlurKernelSize taps, kBlurRadius) of source into dest, both
+// ARGB and of one size, taken as two passes of its one-dimensional factor; samples beyond the
+// image count as transparent black. (The framework's own convolution computes pixel addresses
+// outside the image at its edges.)
+static void gaussianBlur (const juce::Image& source, juce::Image& dest)
+{
+    const int w = source.getWidth(), h = source.getHeight(), centre = kBlurKernelSize / 2;
+    std::vector<float> weights ((size_t) kBlurKernelSize);
+    float sum = 0.0f;
+    for (int i = 0; i < kBlurKernelSize; ++i)
+        sum += weights[(size_t) i] =
+            (float) std::exp (-(double) ((i - centre) * (i - centre)) / (kBlurRadius * kBlurRadius * 2.0));
+    for (auto& weight : weights)
+        weight /= sum;
+
+    std::vector<float> rows ((size_t) (w * h * 4)), out ((size_t) (w * h * 4));
+    {
+        const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float acc[4] {};
+                for (int k = 0; k < kBlurKernelSize; ++k)
+                    if (const int sx = x + k - centre; sx >= 0 && sx < w)
+                    {
+                        const auto* p = in.getLinePointer (y) + sx * in.pixelStride;
+                        for (int c = 0; c < 4; ++c)
+                            acc[c] += weights[(size_t) k] * (float) p[c];
+                    }
+                std::copy (acc, acc + 4, rows.begin() + (y * w + x) * 4);
+            }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                float acc = 0.0f;
+                for (int k = 0; k < kBlurKernelSize; ++k)
+                    if (const int sy = y + k - centre; sy >= 0 && sy < h)
+                        acc += weights[(size_t) k] * rows[(size_t) ((sy * w + x) * 4 + c)];
+                out[(size_t) ((y * w + x) * 4 + c)] = acc;
+            }
+    const juce::Image::BitmapData result (dest, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            auto* p = result.getLinePointer (y) + x * result.pixelStride;
+            for (int c = 0; c < 4; ++c)
+                p[c] = (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (out[(size_t) ((y * w + x) * 4 + c)]));
+        }
+}
+
 PresetMetaPlate* showPresetMetaPlate (juce::Component& host, const juce::String& title, bool nameEditable,
                                       PresetMetaPlate::Values values, PresetMetaPlate::Options options,
                                       std::function<void (const PresetMetaPlate::Values&)> onSave, float scale)
@@ -136,9 +189,7 @@ PresetMetaPlate* showPresetMetaPlate (juce::Component& host, const juce::String&
         const auto source = juce::SoftwareImageType().convert (snapshot).convertedToFormat (juce::Image::ARGB);
         backdrop =
             juce::Image (juce::Image::ARGB, source.getWidth(), source.getHeight(), true, juce::SoftwareImageType());
-        juce::ImageConvolutionKernel kernel (kBlurKernelSize);
-        kernel.createGaussianBlur (kBlurRadius);
-        kernel.applyToImage (backdrop, source, backdrop.getBounds());
+        gaussianBlur (source, backdrop);
     }
 
     auto* plate = new PresetMetaPlate (std::move (backdrop), title, nameEditable, values, std::move (options),

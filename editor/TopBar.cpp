@@ -249,12 +249,8 @@ void TopBar::setUndoRedo (bool canUndo, bool canRedo)
 void TopBar::showCopied()
 {
     copyKey.setButtonText (kCopied);
-    juce::Timer::callAfterDelay (kCopiedMs,
-                                 [bar = juce::Component::SafePointer<TopBar> (this)]
-                                 {
-                                     if (bar != nullptr)
-                                         bar->copyKey.setButtonText (bar->copyLabel);
-                                 });
+    // A timer of the bar's own: one pending in the framework would outlive a bar closed meanwhile.
+    copiedTimer.startTimer (kCopiedMs);
 }
 
 void TopBar::setLogos (std::unique_ptr<juce::Drawable> newMonogram, std::unique_ptr<juce::Drawable> newWordmark)

@@ -75,7 +75,21 @@ private:
     std::unique_ptr<juce::Drawable> monogram;
     std::unique_ptr<juce::Drawable> wordmark;
     juce::Image backdropCache; // at physical resolution; rebuilt only for a new scale or width
-    float cacheScale = 0.0f;   // physical pixels per design pixel the cache was made for
+    // Puts the copy label back after "COPIED".
+    struct CopiedTimer : juce::Timer
+    {
+        explicit CopiedTimer (TopBar& owner)
+            : bar (owner)
+        {
+        }
+        void timerCallback() override
+        {
+            stopTimer();
+            bar.copyKey.setButtonText (bar.copyLabel);
+        }
+        TopBar& bar;
+    } copiedTimer { *this };
+    float cacheScale = 0.0f; // physical pixels per design pixel the cache was made for
 
 public:
     // The owner may enable the undo and redo keys itself and opens the main menu under menuKey.

@@ -438,6 +438,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t s
     // What the parser would read: the bytes up to the first zero.
     const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
     const auto* const end = zero != nullptr ? zero : bytes + size;
+    // No text is no document; the framework would read a byte of it to find that out.
+    if (end == bytes)
+        return nullptr;
     if (!isStrictUtf8 (bytes, static_cast<size_t> (end - bytes)))
         return nullptr;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -140,4 +141,13 @@ TEST (UntrustedXml, BytesAreTextUpToTheirFirstZero)
         EXPECT_EQ (kelvra::parseUntrustedXml (row.bytes.data(), row.bytes.size()) != nullptr, row.parsed) << row.name;
 
     EXPECT_EQ (kelvra::parseUntrustedXml (nullptr, 0), nullptr);
+}
+
+// An empty file reaches the parser as a buffer of no bytes, which must not be read at all.
+TEST (UntrustedXml, NoBytesAreNoDocument)
+{
+    const auto* bytes = new char[1] {};
+    std::unique_ptr<const char[]> owner (bytes);
+    EXPECT_EQ (kelvra::parseUntrustedXml (bytes + 1, 0), nullptr);
+    EXPECT_EQ (kelvra::parseUntrustedXml (bytes, 1), nullptr);
 }

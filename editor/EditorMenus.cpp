@@ -14,7 +14,6 @@ constexpr int kMainMenuWidth = 236;
 constexpr int kNameLength = 32;
 constexpr int kHeaderLength = 40;
 constexpr int kDefaultTextLength = 24;
-constexpr float kScaleSteps[] { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
 juce::String utf8 (const char* text)
 {
@@ -24,11 +23,6 @@ juce::String utf8 (const char* text)
 juce::String onOff (bool on)
 {
     return on ? "ON" : "OFF";
-}
-
-bool setting (const char* key, bool defaultValue)
-{
-    return vesk::settings::properties()->getBoolValue (key, defaultValue);
 }
 
 // A menu action that uses the editor, so that it does nothing once the editor is gone: a menu
@@ -113,18 +107,16 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
          "SAVE FILE \xc2\xb7 saves the current settings as a .ostrel file to share");
     row (vesk::menuItem ("Open presets folder", {}, [] { openFolder (kelvra::presets::presetsFolder()); }),
          "PRESETS FOLDER \xc2\xb7 opens the folder with your user presets");
-    const bool showHidden = setting ("showHiddenPresets", false);
+    const bool showHidden = vesk::settings::flag ("showHiddenPresets", false);
     row (vesk::menuItem ("Show hidden presets", onOff (showHidden),
                          act (*this,
                               [showHidden] (OstrelEditor& e)
                               {
-                                  auto* settings = vesk::settings::properties();
-                                  settings->setValue ("showHiddenPresets", !showHidden);
-                                  vesk::settings::save();
+                                  vesk::settings::setFlag ("showHiddenPresets", !showHidden);
                                   e.refreshBrowser();
                               })),
          "HIDDEN PRESETS \xc2\xb7 show the factory presets you hid (right-click a preset > Hide)");
-    const bool keepOpen = setting ("presetKeepOpen", false);
+    const bool keepOpen = vesk::settings::flag ("presetKeepOpen", false);
     row (vesk::menuItem ("Keep preset list open", onOff (keepOpen),
                          act (*this, [keepOpen] (OstrelEditor& e) { e.setKeepOpen (!keepOpen); })),
          "KEEP OPEN \xc2\xb7 on: a click in the preset list loads the preset and the list stays open (audition); "
@@ -138,11 +130,11 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
                                        std::abs (step - uiScale) < 0.001f));
     row (vesk::subMenuItem ("UI size", sizes, juce::String (juce::roundToInt (100.0f * uiScale)) + " %"),
          "UI SIZE \xc2\xb7 window size from 75 to 200 % (100 % by default); the corner grip resizes freely");
-    const bool tooltips = setting ("tooltips", true);
+    const bool tooltips = vesk::settings::flag ("tooltips", true);
     row (vesk::menuItem ("Tooltips", onOff (tooltips),
                          act (*this, [tooltips] (OstrelEditor& e) { e.setTooltips (!tooltips); })),
          "TOOLTIPS \xc2\xb7 show or hide these help balloons");
-    const bool curve = setting ("eqCurve", false);
+    const bool curve = vesk::settings::flag ("eqCurve", false);
     row (vesk::menuItem ("EQ curve", onOff (curve), act (*this, [curve] (OstrelEditor& e) { e.setEqCurve (!curve); })),
          "EQ CURVE \xc2\xb7 a small card over the top strip draws the curve (both sides in L / R and M / S); a click "
          "closes it");
@@ -230,14 +222,9 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
          "MIDI \xc2\xb7 learn a controller for a control, forget one, or clear them all (right-click a control too)");
 
     menu.addSeparator();
-    const bool checkUpdates = setting ("checkForUpdates", true);
+    const bool checkUpdates = vesk::settings::flag ("checkForUpdates", true);
     row (vesk::menuItem ("Check for updates", onOff (checkUpdates),
-                         [checkUpdates]
-                         {
-                             auto* settings = vesk::settings::properties();
-                             settings->setValue ("checkForUpdates", !checkUpdates);
-                             vesk::settings::save();
-                         }),
+                         [checkUpdates] { vesk::settings::setFlag ("checkForUpdates", !checkUpdates); }),
          "UPDATES \xc2\xb7 once a day at most, when the plug-in opens; a plain request, no personal data");
     row (vesk::menuItem ("Check now", {}, callHook (*this, &Hooks::checkNow)),
          "CHECK NOW \xc2\xb7 look for a newer version right away");

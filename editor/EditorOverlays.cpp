@@ -93,6 +93,17 @@ void OstrelEditor::closeLater (std::function<void (OstrelEditor&)> action)
         });
 }
 
+template <auto view>
+void OstrelEditor::closeLaterIfShown()
+{
+    closeLater (
+        [] (OstrelEditor& e)
+        {
+            if (e.*view != nullptr)
+                e.closeOverlay();
+        });
+}
+
 void OstrelEditor::refreshBrowser()
 {
     if (browser != nullptr)
@@ -127,16 +138,8 @@ void OstrelEditor::showPresetBrowser (bool show)
     };
     callbacks.saveAs = [this] { showSaveAs(); };
     callbacks.editMeta = [this] (const vesk::PresetBrowser::Item& item) { showEditMeta (item.id); };
-    callbacks.close = [this]
-    {
-        closeLater (
-            [] (OstrelEditor& e)
-            {
-                if (e.browser != nullptr)
-                    e.closeOverlay();
-            });
-    };
-    callbacks.keepOpen = [] { return vesk::settings::properties()->getBoolValue ("presetKeepOpen", false); };
+    callbacks.close = [this] { closeLaterIfShown<&OstrelEditor::browser>(); };
+    callbacks.keepOpen = [] { return vesk::settings::flag ("presetKeepOpen", false); };
     callbacks.setKeepOpen = [this] (bool on) { setKeepOpen (on); };
 
     auto content = std::make_unique<vesk::PresetBrowser> (std::move (callbacks));
@@ -183,22 +186,9 @@ void OstrelEditor::showQuickStart (bool show)
                 e.showPresetBrowser (true);
             });
     };
-    callbacks.close = [this]
-    {
-        closeLater (
-            [] (OstrelEditor& e)
-            {
-                if (e.quickStart != nullptr)
-                    e.closeOverlay();
-            });
-    };
-    callbacks.showAtStartup = [] { return vesk::settings::properties()->getBoolValue ("quickStartAtStartup", false); };
-    callbacks.setShowAtStartup = [] (bool on)
-    {
-        auto* settings = vesk::settings::properties();
-        settings->setValue ("quickStartAtStartup", on);
-        vesk::settings::save();
-    };
+    callbacks.close = [this] { closeLaterIfShown<&OstrelEditor::quickStart>(); };
+    callbacks.showAtStartup = [] { return vesk::settings::flag ("quickStartAtStartup", false); };
+    callbacks.setShowAtStartup = [] (bool on) { vesk::settings::setFlag ("quickStartAtStartup", on); };
 
     auto content = std::make_unique<kelvra::ui::QuickStartPanel> (std::move (tiles), selected, std::move (callbacks),
                                                                   kelvra::ui::svgResource ("wordmark-cream.svg"));
@@ -322,10 +312,10 @@ void OstrelEditor::launchFileDialog (const juce::String& title, bool save, const
         return;
     }
     chooser = std::make_unique<juce::FileChooser> (title, initial, "*.ostrel", true);
-    const int flags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+    const int modes = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                                  juce::FileBrowserComponent::warnAboutOverwriting
                            : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    chooser->launchAsync (flags, [done = std::move (done)] (const juce::FileChooser& fc) { done (fc.getResult()); });
+    chooser->launchAsync (modes, [done = std::move (done)] (const juce::FileChooser& fc) { done (fc.getResult()); });
 }
 
 void OstrelEditor::savePresetFile()

@@ -20,19 +20,6 @@ constexpr float kGlassAlpha = 0.86f;
 constexpr int kFrameWidth = 40;
 constexpr int kFrameHeight = 120;
 const juce::Rectangle<int> kFallbackDisplay { 0, 0, 1920, 1040 };
-constexpr float kScaleSteps[] { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
-
-bool setting (const char* key, bool defaultValue)
-{
-    return vesk::settings::properties()->getBoolValue (key, defaultValue);
-}
-
-void writeSetting (const char* key, bool value)
-{
-    auto* settings = vesk::settings::properties();
-    settings->setValue (key, value);
-    vesk::settings::save();
-}
 
 float clampedScale (float scale)
 {
@@ -43,17 +30,6 @@ void showQuickStartUnlessCovered (OstrelEditor& editor)
 {
     if (editor.getOverlay() == nullptr)
         editor.showQuickStart (true);
-}
-
-// Runs a message once on the message thread, unless the editor has gone by then.
-void postToEditor (OstrelEditor& editor, std::function<void (OstrelEditor&)> action)
-{
-    juce::MessageManager::callAsync (
-        [safe = juce::Component::SafePointer<OstrelEditor> (&editor), action = std::move (action)]
-        {
-            if (auto* e = safe.getComponent())
-                action (*e);
-        });
 }
 } // namespace
 
@@ -80,7 +56,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     setLookAndFeel (&menuLook);
     juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
 
-    applyTooltips (setting ("tooltips", true));
+    applyTooltips (vesk::settings::flag ("tooltips", true));
     topBar.setLogos (kelvra::ui::svgResource ("monogram-cream.svg"), std::make_unique<juce::DrawableComposite>());
 
     auto& platform = processor.platform;
@@ -111,7 +87,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
 
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
     panel.onLogoClick = [this] { showQuickStart (true); };
-    panel.setCurveVisible (setting ("eqCurve", false));
+    panel.setCurveVisible (vesk::settings::flag ("eqCurve", false));
     panel.onCurveClosed = [this] { setEqCurve (false); };
 
     viewport.setViewedComponent (&panel, false);
@@ -133,14 +109,14 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     startTimer (kTimerMs);
 
     // The quick start greets a first opening, and every opening when the user asked for it.
-    if (!setting ("quickStartSeen", false))
+    if (!vesk::settings::flag ("quickStartSeen", false))
     {
-        writeSetting ("quickStartSeen", true);
-        postToEditor (*this, showQuickStartUnlessCovered);
+        vesk::settings::setFlag ("quickStartSeen", true);
+        closeLater (showQuickStartUnlessCovered);
     }
-    else if (setting ("quickStartAtStartup", false))
+    else if (vesk::settings::flag ("quickStartAtStartup", false))
     {
-        postToEditor (*this, showQuickStartUnlessCovered);
+        closeLater (showQuickStartUnlessCovered);
     }
 }
 
@@ -183,8 +159,8 @@ void OstrelEditor::layoutChildren()
     const juce::ScopedValueSetter<bool> applying (applyingScale, true);
     setResizeLimits (juce::roundToInt (kDesignWidth * kMinScale), juce::roundToInt (kDesignHeight * kMinScale),
                      juce::roundToInt (kDesignWidth * kMaxScale), juce::roundToInt (kDesignHeight * kMaxScale));
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) kDesignWidth / (double) kDesignHeight);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double) kDesignWidth / (double) kDesignHeight);
 }
 
 void OstrelEditor::applyUiScale (float scale, bool fitToScreen)
@@ -233,7 +209,7 @@ float OstrelEditor::largestFittingScale (juce::Rectangle<int> area, float scale)
         scale = 1.0f;
     if (fitsArea (scale, area))
         return scale;
-    float best = kScaleSteps[0];
+    float best = kScaleSteps.front();
     for (const auto step : kScaleSteps)
         if (step <= scale + 0.0001f && fitsArea (step, area))
             best = step;
@@ -260,12 +236,12 @@ void OstrelEditor::parentHierarchyChanged()
     if (!fitPosted && getPeer() != nullptr)
     {
         fitPosted = true;
-        postToEditor (*this,
-                      [] (OstrelEditor& e)
-                      {
-                          if (e.isShowing())
-                              e.applyUiScale (e.uiScale, true);
-                      });
+        closeLater (
+            [] (OstrelEditor& e)
+            {
+                if (e.isShowing())
+                    e.applyUiScale (e.uiScale, true);
+            });
     }
 }
 
@@ -356,19 +332,19 @@ void OstrelEditor::applyTooltips (bool on)
 
 void OstrelEditor::setTooltips (bool on)
 {
-    writeSetting ("tooltips", on);
+    vesk::settings::setFlag ("tooltips", on);
     applyTooltips (on);
 }
 
 void OstrelEditor::setEqCurve (bool on)
 {
-    writeSetting ("eqCurve", on);
+    vesk::settings::setFlag ("eqCurve", on);
     panel.setCurveVisible (on);
 }
 
 void OstrelEditor::setKeepOpen (bool on)
 {
-    writeSetting ("presetKeepOpen", on);
+    vesk::settings::setFlag ("presetKeepOpen", on);
 }
 
 void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,8 @@ public:
     static constexpr int kDesignHeight = 500;
     static constexpr float kMinScale = 0.75f;
     static constexpr float kMaxScale = 2.0f;
+    // The steps of the "UI size" menu and of the fit to the display.
+    static constexpr std::array<float, 5> kScaleSteps { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
@@ -122,6 +125,9 @@ private:
     void storeUiSize (float scale);
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
     void closeLater (std::function<void (OstrelEditor&)> action);
+    // A view asks to be closed: later, and only if it is still the one shown.
+    template <auto view>
+    void closeLaterIfShown();
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                      const juce::String& description, bool overwrite);
     void refreshBrowser();

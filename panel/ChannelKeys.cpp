@@ -8,7 +8,6 @@ namespace kelvra::ui
 {
 namespace
 {
-constexpr float kSendThreshold = 1.0e-7f;
 constexpr float kDefaultTolerance = 1.0e-6f;
 
 bool isBandIdA (const juce::String& id)
@@ -22,7 +21,7 @@ bool isBandIdA (const juce::String& id)
 
 void setParameterGestured (juce::RangedAudioParameter& parameter, float value)
 {
-    if (std::abs (value - parameter.getValue()) <= kSendThreshold)
+    if (std::abs (value - parameter.getValue()) <= OstrelPanel::kSendThreshold)
         return;
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (value);

@@ -29,6 +29,9 @@ public:
     using TooltipProvider = std::function<juce::String (const juce::String& parameterId)>;
 
     static constexpr int kCurvePoints = 160;
+    // A move smaller than this reaches no host: holding still or dragging along a clamp sends
+    // nothing.
+    static constexpr float kSendThreshold = 1.0e-7f;
     static constexpr int kBandValues = 16;
 
     // One interactive part of the artwork. It draws nothing itself: it turns the mouse into

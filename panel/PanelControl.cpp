@@ -6,7 +6,6 @@ namespace kelvra::ui
 {
 namespace
 {
-constexpr float kSendThreshold = 1.0e-7f;
 constexpr float kDragRange = 200.0f;
 constexpr float kFineDragRange = 1000.0f;
 constexpr float kWheelStep = 0.02f;
@@ -36,7 +35,7 @@ Control::~Control()
 
 void Control::setValue (float normalisedValue)
 {
-    if (std::abs (normalisedValue - parameter->getValue()) > kSendThreshold)
+    if (std::abs (normalisedValue - parameter->getValue()) > OstrelPanel::kSendThreshold)
         parameter->setValueNotifyingHost (normalisedValue);
     panel.repaintChanged();
 }
@@ -129,14 +128,8 @@ void Control::mouseDown (const juce::MouseEvent& e)
             break;
 
         case Kind::instantToggle:
-        {
-            const auto current = parameter->getValue();
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (current < 0.5f ? 1.0f : 0.0f);
-            parameter->endChangeGesture();
-            panel.repaintChanged();
+            panel.toggleParameter (parameter->getParameterID());
             break;
-        }
 
         case Kind::channelKey:
             panel.selectChannelKey (value);

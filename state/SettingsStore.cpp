@@ -170,4 +170,14 @@ bool save()
     const juce::ScopedLock sl (s.lock);
     return s.file == nullptr || s.file->write();
 }
+bool flag (const char* key, bool defaultValue)
+{
+    return properties()->getBoolValue (key, defaultValue);
+}
+
+bool setFlag (const char* key, bool value)
+{
+    properties()->setValue (key, value);
+    return save();
+}
 } // namespace vesk::settings

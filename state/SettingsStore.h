@@ -28,6 +28,10 @@ juce::PropertiesFile* properties();
 // stay in force in memory; the next change or save() tries again.
 bool save();
 
+// A yes/no setting, and writing one followed at once by save(); setFlag returns what save() does.
+bool flag (const char* key, bool defaultValue);
+bool setFlag (const char* key, bool value);
+
 // A fresh copy of the file's options: "settings.xml" in "Vesk DSP/OSTREL" at the framework's
 // default place for per-user settings, saved on every change.
 juce::PropertiesFile::Options options();

@@ -1,6 +1,10 @@
 #include "editor/OstrelEditor.h"
 
+#include "editor/AboutInfo.h"
 #include "editor/TipRow.h"
+#include "online/Alerts.h"
+#include "online/Log.h"
+#include "online/SystemReport.h"
 #include "processor/OstrelProcessor.h"
 #include "state/SettingsStore.h"
 #include "state/UserPresetFiles.h"
@@ -34,16 +38,6 @@ std::function<void()> act (OstrelEditor& editor, std::function<void (OstrelEdito
         if (auto* e = safe.getComponent())
             action (*e);
     };
-}
-
-std::function<void()> callHook (OstrelEditor& editor, std::function<void()> OstrelEditor::Hooks::*hook)
-{
-    return act (editor,
-                [hook] (OstrelEditor& e)
-                {
-                    if (const auto& h = e.hooks.*hook)
-                        h();
-                });
 }
 
 void setGestured (juce::AudioProcessorParameter& parameter, float value)
@@ -96,6 +90,12 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
     const auto row = [&menu] (juce::PopupMenu::Item item, const char* help)
     { menu.addItem (withHelp (std::move (item), utf8 (help))); };
 
+    if (auto& checker = vesk::online::UpdateChecker::instance(); checker.isUpdateAvailable())
+        row (vesk::menuItem (
+                 "Update available: " + checker.info().latest + utf8 ("\xe2\x80\xa6"), {},
+                 act (*this, [] (OstrelEditor& e)
+                      { vesk::showUpdateAlert (&e, &e.menuLook, vesk::online::UpdateChecker::instance().info()); })),
+             "UPDATE \xc2\xb7 what is new, and the download link");
     row (vesk::menuItem ("Init preset", {},
                          act (*this, [] (OstrelEditor& e) { e.processor.platform.loadFactory (0, false); })),
          "INIT \xc2\xb7 every musical control back to its default (the session settings stay)");
@@ -226,20 +226,23 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
     row (vesk::menuItem ("Check for updates", onOff (checkUpdates),
                          [checkUpdates] { vesk::settings::setFlag ("checkForUpdates", !checkUpdates); }),
          "UPDATES \xc2\xb7 once a day at most, when the plug-in opens; a plain request, no personal data");
-    row (vesk::menuItem ("Check now", {}, callHook (*this, &Hooks::checkNow)),
+    row (vesk::menuItem ("Check now", {}, act (*this, [] (OstrelEditor& e) { e.link.checkNow(); })),
          "CHECK NOW \xc2\xb7 look for a newer version right away");
     menu.addSeparator();
-    row (vesk::menuItem ("User manual", {}, callHook (*this, &Hooks::openManual)),
+    row (vesk::menuItem ("User manual", {}, [] { kelvra::ui::openManual(); }),
          "MANUAL \xc2\xb7 opens the PDF user manual");
-    row (vesk::menuItem ("Copy system info", {}, callHook (*this, &Hooks::copySystemInfo)),
+    row (vesk::menuItem (
+             "Copy system info", {},
+             act (*this, [] (OstrelEditor& e)
+                  { juce::SystemClipboard::copyTextToClipboard (vesk::diagnostics::systemInfoText (e.processor)); })),
          "SYSTEM INFO \xc2\xb7 copies version, format, host, OS, sample rate, buffer and latency for support (no "
          "personal "
          "data)");
-    row (vesk::menuItem ("Open log folder", {}, callHook (*this, &Hooks::openLogFolder)),
+    row (vesk::menuItem ("Open log folder", {}, [] { openFolder (vesk::diagnostics::logFolder()); }),
          "LOG FOLDER \xc2\xb7 ostrel.log: what the plug-in did (load, sample rate, errors); attach it to a support "
          "e-mail");
     row (vesk::menuItem ("About OSTREL", "v" + juce::String (JucePlugin_VersionString),
-                         callHook (*this, &Hooks::showAbout)),
+                         act (*this, [] (OstrelEditor& e) { e.showAbout (true); })),
          "ABOUT \xc2\xb7 version, build, credits and the user manual");
     return menu;
 }

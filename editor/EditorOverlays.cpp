@@ -4,6 +4,8 @@
 #include "browser/PresetCallbacks.h"
 #include "browser/PresetListModel.h"
 #include "browser/PresetMetaPlate.h"
+#include "editor/AboutCard.h"
+#include "editor/AboutInfo.h"
 #include "editor/QuickStartPanel.h"
 #include "online/Alerts.h"
 #include "panel/Resources.h"
@@ -18,6 +20,7 @@ namespace
 {
 const juce::Point<int> kBrowserSize { 1560, 560 };
 const juce::Point<int> kQuickStartSize { 1100, 470 };
+const juce::Point<int> kAboutSize { 960, 420 };
 // The overlay never shows its card wider than 976 or higher than 488 design pixels, nor above
 // this share of its own size (the single-precision value nearest 144/175).
 constexpr float kLargestOverlayScale = 0.8228571f;
@@ -81,6 +84,8 @@ void OstrelEditor::closeOverlay()
     }
     browser = nullptr;
     quickStart = nullptr;
+    aboutCard = nullptr;
+    pendingAboutReply = nullptr;
 }
 
 void OstrelEditor::closeLater (std::function<void (OstrelEditor&)> action)
@@ -197,6 +202,54 @@ void OstrelEditor::showQuickStart (bool show)
     quickStart = created;
     if (quickStart->isShowing())
         quickStart->grabKeyboardFocus();
+}
+
+void OstrelEditor::showAbout (bool show)
+{
+    if (showRequestSettled (show, aboutCard))
+        return;
+
+    auto info = kelvra::ui::aboutInfo();
+    info.checkForUpdates = [this] (std::function<void (const juce::String&)> reply)
+    {
+        pendingAboutReply = std::move (reply);
+        link.checkNow();
+    };
+    auto content = std::make_unique<vesk::AboutCard> (std::move (info));
+    auto* created = content.get();
+    openOverlay (std::move (content), kAboutSize);
+    aboutCard = created;
+}
+
+void OstrelEditor::statusAction()
+{
+    if (topBar.getBadge().startsWith ("UPDATE"))
+        vesk::showUpdateAlert (this, &menuLook, vesk::online::UpdateChecker::instance().info());
+}
+
+void OstrelEditor::bindUpdateNotices()
+{
+    link.onStateChanged = [this]
+    {
+        refreshTopBar();
+        if (aboutCard != nullptr)
+            aboutCard->refresh();
+    };
+    // A check the about card asked for is answered in the card; the alert shows an update in
+    // every case.
+    link.onUpdateAvailable = [this] (const vesk::online::UpdateInfo& info)
+    {
+        if (auto reply = std::exchange (pendingAboutReply, nullptr))
+            reply ("Version " + info.latest + " is available.");
+        vesk::showUpdateAlert (this, &menuLook, info);
+    };
+    link.onMessage = [this] (const juce::String& text)
+    {
+        if (auto reply = std::exchange (pendingAboutReply, nullptr))
+            reply (text);
+        else
+            notify (text);
+    };
 }
 
 void OstrelEditor::notify (const juce::String& text)

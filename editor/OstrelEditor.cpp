@@ -60,14 +60,6 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     topBar.setLogos (kelvra::ui::svgResource ("monogram-cream.svg"), std::make_unique<juce::DrawableComposite>());
 
     auto& platform = processor.platform;
-    const auto call = [] (std::function<void()>& hook)
-    {
-        return [&hook]
-        {
-            if (hook)
-                hook();
-        };
-    };
     topBar.onPrev = [&platform] { platform.step (-1); };
     topBar.onNext = [&platform] { platform.step (1); };
     topBar.onLoadDefault = [&platform] { platform.loadFactory (0, false); };
@@ -82,7 +74,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     };
     topBar.onMenu = [this] { showMainMenu(); };
     topBar.onName = [this] { showPresetBrowser (browser == nullptr); };
-    topBar.onBadge = call (hooks.statusAction);
+    topBar.onBadge = [this] { statusAction(); };
     topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
 
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
@@ -99,6 +91,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     platform.changes.addChangeListener (this);
     processor.undoManager.addChangeListener (this);
     platform.midiLearn.addChangeListener (this);
+    bindUpdateNotices();
 
     setWantsKeyboardFocus (true);
     setResizable (true, true);
@@ -118,6 +111,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     {
         closeLater (showQuickStartUnlessCovered);
     }
+    link.opened();
 }
 
 OstrelEditor::~OstrelEditor()
@@ -306,6 +300,7 @@ void OstrelEditor::refreshTopBar()
     topBar.setUndoRedo (processor.undoManager.canUndo(), processor.undoManager.canRedo());
     const int slot = platform.activeSlot();
     topBar.setSlot (slot, juce::String (juce::CharPointer_UTF8 (slot == 0 ? "A \xe2\x86\x92 B" : "B \xe2\x86\x92 A")));
+    topBar.setBadge (vesk::online::currentBadgeText());
 }
 
 void OstrelEditor::refreshMidiLearn()

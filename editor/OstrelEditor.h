@@ -2,6 +2,7 @@
 
 #include "editor/GlassOverlay.h"
 #include "editor/TopBar.h"
+#include "online/EditorLink.h"
 #include "panel/OstrelPanel.h"
 #include "style/LookAndFeel.h"
 
@@ -15,8 +16,9 @@ class OstrelProcessor;
 
 namespace vesk
 {
+class AboutCard;
 class PresetBrowser;
-}
+} // namespace vesk
 
 namespace kelvra::ui
 {
@@ -35,13 +37,6 @@ public:
     {
     public:
         void paint (juce::Graphics&) override;
-    };
-
-    // Actions of the about card, the update notices and the support tools. A hook that is empty
-    // is never called, and the rows and keys that lead to it do nothing.
-    struct Hooks
-    {
-        std::function<void()> showAbout, statusAction, checkNow, openManual, copySystemInfo, openLogFolder;
     };
 
     // Asks the user for a file and calls done with it, or with an empty file when cancelled.
@@ -90,10 +85,14 @@ public:
     void showControlMenu (const juce::String& parameterId);
     void addSideItems (juce::PopupMenu&);
 
-    // Overlays (one at a time: the preset browser or the quick start) and the preset flows.
+    // Overlays (one at a time: the preset browser, the quick start or the about card) and the
+    // preset flows.
     void closeOverlay();
     void showPresetBrowser (bool show);
     void showQuickStart (bool show);
+    void showAbout (bool show);
+    // The top bar's badge: the update alert while it shows an update.
+    void statusAction();
     void notify (const juce::String& text);
     void showSaveAs();
     void showEditMeta (const juce::String& userPresetName);
@@ -104,8 +103,9 @@ public:
     juce::Component* getOverlay() const noexcept { return overlay.get(); }
     vesk::PresetBrowser* getPresetBrowser() const noexcept { return browser; }
     kelvra::ui::QuickStartPanel* getQuickStart() const noexcept { return quickStart; }
+    vesk::AboutCard* getAboutCard() const noexcept { return aboutCard; }
+    vesk::online::EditorLink& getLink() noexcept { return link; }
 
-    Hooks hooks;
     FileDialog fileDialog;
 
     OstrelProcessor& getProcessor() noexcept { return processor; }
@@ -131,6 +131,7 @@ private:
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                      const juce::String& description, bool overwrite);
     void refreshBrowser();
+    void bindUpdateNotices();
     // A request to show (or hide) a view that needs no new overlay: hiding closes the overlay
     // when it holds that view; showing one already shown does nothing. True when done.
     bool showRequestSettled (bool show, const juce::Component* shown);
@@ -140,6 +141,7 @@ private:
     OstrelProcessor& processor;
     vesk::MenuLook menuLook;
     vesk::TooltipLook tooltipLook;
+    vesk::online::EditorLink link;
     View view;
     vesk::TopBar topBar;
     kelvra::ui::OstrelPanel panel;
@@ -147,6 +149,9 @@ private:
     std::unique_ptr<vesk::GlassOverlay> overlay;
     vesk::PresetBrowser* browser = nullptr;
     kelvra::ui::QuickStartPanel* quickStart = nullptr;
+    vesk::AboutCard* aboutCard = nullptr;
+    // The about card's pending answer to the check it asked for.
+    std::function<void (const juce::String&)> pendingAboutReply;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::TooltipWindow> menuTooltipWindow;
     std::unique_ptr<juce::FileChooser> chooser;

@@ -27,6 +27,7 @@ public:
     void setSlot (int slot, const juce::String& copyLabel);
     // An empty text hides the badge.
     void setBadge (const juce::String& text);
+    const juce::String& getBadge() const noexcept { return badgeText; }
     void setUndoRedo (bool canUndo, bool canRedo);
     // "COPIED" on the copy key for 900 ms, then whatever copy label is current by then.
     void showCopied();

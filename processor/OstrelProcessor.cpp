@@ -1,6 +1,9 @@
 #include "processor/OstrelProcessor.h"
 
 #include "editor/OstrelEditor.h"
+#include "online/Jobs.h"
+#include "online/Log.h"
+#include "online/SystemReport.h"
 #include "panel/Resources.h"
 
 #include <cmath>
@@ -32,8 +35,12 @@ OstrelProcessor::OstrelProcessor()
         rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
     rememberFiniteValues();
 
+    ++vesk::online::processorCount;
     ++kelvra::ui::panelImageCacheUsers;
     latencyTimer.startTimer (kLatencyTimerMs);
+
+    vesk::diagnostics::appendLog ("Plug-in created: " + getName() + " " + JucePlugin_VersionString + ", " +
+                                  vesk::diagnostics::wrapperName (*this));
 }
 
 OstrelProcessor::~OstrelProcessor()
@@ -41,6 +48,8 @@ OstrelProcessor::~OstrelProcessor()
     // Before the platform goes. The panels' images stay decoded while any processor lives.
     if (--kelvra::ui::panelImageCacheUsers == 0)
         kelvra::ui::clearPanelImageCache();
+    // The online jobs outlive editors but not the last processor.
+    vesk::online::releaseJobsOfLastProcessor();
 }
 
 int OstrelProcessor::indexOf (const char* id) const noexcept
@@ -134,6 +143,11 @@ void OstrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     reportLatency (engine.latencySamples());
     pendingLatency.store (-1);
     inputLevelDb.store (kLevelFloorDb);
+
+    vesk::diagnostics::appendLog ("Prepared: " + juce::String (sampleRate, 0) + " Hz, block " +
+                                  juce::String (maximumExpectedSamplesPerBlock) + ", oversampling " +
+                                  juce::String (engine.factor()) + "x, latency " +
+                                  juce::String (engine.latencySamples()) + " samples");
 }
 
 void OstrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -261,6 +275,9 @@ void OstrelProcessor::getStateInformation (juce::MemoryBlock& destination)
 void OstrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     platform.setState (data, sizeInBytes);
+    if (!platform.lastStateAccepted())
+        vesk::diagnostics::appendLog ("Host state not restored: the block of " + juce::String (sizeInBytes) +
+                                      " bytes could not be read");
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

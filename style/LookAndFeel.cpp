@@ -57,6 +57,32 @@ MenuLook::MenuLook()
     setColour (juce::PopupMenu::textColourId, palette::warmCream);
     setColour (juce::PopupMenu::highlightedTextColourId, palette::gold);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, palette::paper.withAlpha ((juce::uint8) 0x0d));
+    // Alerts: the menus' warm glass, cream text and quiet keys.
+    setColour (juce::AlertWindow::backgroundColourId, palette::warm2);
+    setColour (juce::AlertWindow::textColourId, palette::warmCream);
+    setColour (juce::AlertWindow::outlineColourId, palette::paper.withAlpha ((juce::uint8) 0x1a));
+    setColour (juce::TextButton::buttonColourId, palette::warm3);
+    setColour (juce::TextButton::textColourOffId, palette::warmCream);
+}
+
+juce::Font MenuLook::getAlertWindowTitleFont()
+{
+    return uiFont (2, 19.0f, 0.08f);
+}
+
+juce::Font MenuLook::getAlertWindowMessageFont()
+{
+    return uiFont (4, 14.5f, 0.0f);
+}
+
+juce::Font MenuLook::getAlertWindowFont()
+{
+    return getAlertWindowMessageFont();
+}
+
+juce::Font MenuLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return uiFont (2, juce::jmin (14.0f, (float) buttonHeight * 0.5f), 0.1f);
 }
 
 void MenuLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,

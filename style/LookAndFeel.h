@@ -34,6 +34,12 @@ public:
                                                int& idealWidth, int& idealHeight,
                                                const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
+
+    // Alerts speak in the product's type, like every other text of the editor.
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 };
 
 // The framework's V4 look with a light paper tooltip, dark ink and no outline.

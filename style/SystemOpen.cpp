@@ -1,5 +1,7 @@
 #include "style/SystemOpen.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -19,11 +21,17 @@ std::vector<std::unique_ptr<juce::ChildProcess>>& launched()
 
 juce::File systemOpener()
 {
-    // Only the system's folders: a program of that name earlier on a user's search path is not
-    // asked to open anything.
-    for (const auto* folder : { "/usr/bin", "/bin", "/usr/local/bin" })
-        if (const auto program = juce::File (folder).getChildFile ("xdg-open"); program.existsAsFile())
-            return program;
+    // The user's search path picks the opener, as the desktop's own tools do; entries that are not
+    // absolute (an empty one means the current folder) are skipped, so the folder a host happens
+    // to run in never supplies it.
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {});
+    folders.addArray ({ "/usr/bin", "/bin", "/usr/local/bin" });
+    for (const auto& folder : folders)
+        if (juce::File::isAbsolutePath (folder))
+            if (const auto program = juce::File (folder).getChildFile ("xdg-open");
+                program.existsAsFile() && ::access (program.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return program;
     return juce::File ("/usr/bin/xdg-open");
 }
 

@@ -8,7 +8,7 @@
 // nothing is run. Message thread only.
 namespace vesk
 {
-// The desktop's opener program (xdg-open in a system folder); a non-existent file when there is
+// The desktop's opener program (xdg-open on the search path); a non-existent file when there is
 // none.
 juce::File systemOpener();
 

@@ -440,9 +440,9 @@ TEST_F (PresetCallbacksTest, EditingTheMetaShowsInTheRowAndKeepsTheRest)
     EXPECT_EQ (ids (browser->visibleItems()).find ("Pad") != std::string::npos, true);
 }
 
-// "Show in folder" hands the presets folder to the desktop's opener as one argument. The
-// framework's own reveal builds a shell command line that looks the opener and a list of web
-// browsers up on the search path; programs planted there must never run.
+// "Show in folder" hands the presets folder to the desktop's opener (the first xdg-open on the
+// search path) as one argument. The framework's own reveal builds a shell command line that falls
+// back on a list of web browsers; none of those may run.
 TEST_F (PresetCallbacksTest, ShowInFolderRunsNoShellCommand)
 {
     const auto bin = ostrel::test::tempHome().getChildFile ("planted-bin");
@@ -452,8 +452,8 @@ TEST_F (PresetCallbacksTest, ShowInFolderRunsNoShellCommand)
          { "xdg-open", "firefox", "mozilla", "google-chrome", "chromium-browser", "opera", "konqueror" })
     {
         const auto program = bin.getChildFile (name);
-        ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\necho \"$0 $*\" >> '" + ran.getFullPathName() + "'\n", false,
-                                              false, "\n"));
+        ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\necho \"$0 $# $*\" >> '" + ran.getFullPathName() + "'\n",
+                                              false, false, "\n"));
         ASSERT_TRUE (program.setExecutePermission (true));
     }
     const juce::String oldPath (std::getenv ("PATH"));
@@ -467,8 +467,10 @@ TEST_F (PresetCallbacksTest, ShowInFolderRunsNoShellCommand)
     constexpr int kWaitMs = 1000;
     for (int waited = 0; waited < kWaitMs && !ran.exists(); waited += 50)
         juce::Thread::sleep (50);
+    juce::Thread::sleep (200);
     setenv ("PATH", oldPath.toRawUTF8(), 1);
 
-    EXPECT_FALSE (ran.exists()) << ran.loadFileAsString();
+    EXPECT_EQ (ran.loadFileAsString().trimEnd(), bin.getChildFile ("xdg-open").getFullPathName() + " 1 " +
+                                                     kelvra::presets::presetsFolder().getFullPathName());
     EXPECT_EQ (identity(), "Init/factory/A");
 }

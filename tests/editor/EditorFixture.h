@@ -95,5 +95,32 @@ struct EditorFixture : ::testing::Test
         auto& p = param (id);
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
     }
+
+    // The alert on screen, or null.
+    static juce::AlertWindow* alert()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* a = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                return a;
+        return nullptr;
+    }
+
+    static void dismissAlerts()
+    {
+        while (auto* a = alert())
+        {
+            a->exitModalState (0);
+            ostrel::test::pumpMessages (20);
+        }
+    }
+
+    static void answer (const juce::String& button)
+    {
+        auto* a = alert();
+        ASSERT_NE (a, nullptr);
+        a->triggerButtonClick (button);
+        ostrel::test::pumpMessages (50);
+    }
 };
 } // namespace ostrel::test

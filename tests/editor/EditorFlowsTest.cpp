@@ -53,32 +53,6 @@ struct EditorFlows : EditorFixture
         ostrel::test::pumpMessages (30);
     }
 
-    static juce::AlertWindow* alert()
-    {
-        auto& modal = *juce::ModalComponentManager::getInstance();
-        for (int i = 0; i < modal.getNumModalComponents(); ++i)
-            if (auto* a = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-                return a;
-        return nullptr;
-    }
-
-    static void dismissAlerts()
-    {
-        while (auto* a = alert())
-        {
-            a->exitModalState (0);
-            ostrel::test::pumpMessages (20);
-        }
-    }
-
-    static void answer (const juce::String& button)
-    {
-        auto* a = alert();
-        ASSERT_NE (a, nullptr);
-        a->triggerButtonClick (button);
-        ostrel::test::pumpMessages (50);
-    }
-
     kelvra::Platform& platform() { return processor.platform; }
 };
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "online/Manifest.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// The daily update check against the maker's signed update manifest (Manifest.h: parsing,
+// signature check, version comparison).
+namespace vesk::online
+{
+// An available update, as the manifest describes it.
+struct UpdateInfo
+{
+    juce::String latest;
+    juce::String released;
+    juce::String download;
+    juce::StringArray notes;
+    bool critical = false;
+
+    // Only an https link with something after the scheme is ever offered.
+    bool hasDownloadLink() const;
+};
+
+// One per process. Checks run on the update job slot; listeners hear of a finished check through a
+// change message on the message thread and then read state, info() and isUpdateAvailable().
+class UpdateChecker : public juce::ChangeBroadcaster
+{
+public:
+    enum State
+    {
+        notChecked = 0,
+        upToDate = 1,
+        updateAvailable = 2,
+        checkFailed = 3
+    };
+
+    // The process-wide checker, created on first use.
+    static UpdateChecker& instance();
+
+    // The plug-in uses instance() only; tests make their own to start from a clean state.
+    UpdateChecker();
+    ~UpdateChecker() override;
+
+    // The daily check, requested at most once per process and only when "checkForUpdates" is on.
+    void checkIfDue();
+
+    // A check whatever the day and the setting; dropped when a check is already running.
+    void checkNow();
+
+    // Runs a check on the calling thread (a job thread in practice); the update flag afterwards.
+    // Not forced, it does nothing when the last check was less than a day ago.
+    bool check (bool forced);
+
+    bool isUpdateAvailable() const;
+    UpdateInfo info() const;
+
+    // True once per critical version, for the first instance that asks.
+    bool takeCriticalNotice();
+
+    // Fetches the manifest (address, body, timeout in ms); httpGet unless a test replaces it.
+    std::function<juce::String (const juce::URL&, const juce::String&, int)> fetch;
+    juce::RSAKey key;
+    juce::String currentVersion { "1.1.1" };
+
+    // A State; written by check() only, read by the editor's link on the message thread.
+    std::atomic<int> state { notChecked };
+
+private:
+    void requestCheck (bool forced);
+
+    mutable std::mutex lock; // guards latestInfo and available
+    UpdateInfo latestInfo;
+    bool available = false;
+    std::atomic<bool> dueRequested { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)
+    JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
+};
+
+// The "checkForUpdates" setting (default on), and writing it followed by a save.
+bool autoCheckEnabled();
+void setAutoCheck (bool enabled);
+
+// The manifest address: "updateUrl" from the settings when it is https, or http to a loopback
+// host; the built-in address otherwise.
+juce::URL updateUrl();
+} // namespace vesk::online

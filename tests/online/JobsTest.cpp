@@ -1,0 +1,126 @@
+#include "online/Jobs.h"
+#include "online/Http.h"
+#include "processor/OstrelProcessor.h"
+
+#include "tests/online/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vesk::online::runJob;
+using vesk::online::updateJobSlot;
+
+constexpr int kWaitMs = 5000;
+// Only a guard against hangs, well inside the 6000 ms that stopping a job may take.
+constexpr double kHangGuardMs = 5000.0;
+
+// Tries to start work until the slot takes it.
+bool startWhenFree (std::function<void()> work)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kWaitMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (runJob (updateJobSlot, work))
+            return true;
+        juce::Thread::sleep (5);
+    }
+    return false;
+}
+
+// Work that runs until its thread is asked to stop.
+struct WaitForStop
+{
+    juce::WaitableEvent started;
+    std::atomic<bool> ended { false };
+
+    std::function<void()> work()
+    {
+        return [this]
+        {
+            started.signal();
+            while (!juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep (5);
+            ended = true;
+        };
+    }
+};
+
+class JobsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { vesk::online::stopAllJobs(); }
+};
+
+TEST_F (JobsTest, SlotRefusesWorkWhileItsJobRunsAndTakesItAfterwards)
+{
+    juce::WaitableEvent started, release, secondRan;
+    juce::String threadName;
+    ASSERT_TRUE (runJob (updateJobSlot,
+                         [&]
+                         {
+                             threadName = juce::Thread::getCurrentThread()->getThreadName();
+                             started.signal();
+                             release.wait (kWaitMs);
+                         }));
+    ASSERT_TRUE (started.wait (kWaitMs));
+    EXPECT_EQ (threadName, "OSTREL online");
+
+    bool refusedRan = false;
+    EXPECT_FALSE (runJob (updateJobSlot, [&refusedRan] { refusedRan = true; }));
+
+    release.signal();
+    ASSERT_TRUE (startWhenFree ([&secondRan] { secondRan.signal(); }));
+    EXPECT_TRUE (secondRan.wait (kWaitMs));
+    EXPECT_FALSE (refusedRan); // dropped, not queued
+}
+
+TEST_F (JobsTest, StopAllJobsEndsARunningJob)
+{
+    WaitForStop job;
+    ASSERT_TRUE (runJob (updateJobSlot, job.work()));
+    ASSERT_TRUE (job.started.wait (kWaitMs));
+    vesk::online::stopAllJobs();
+    EXPECT_TRUE (job.ended);
+    EXPECT_TRUE (runJob (updateJobSlot, [] {}));
+}
+
+TEST_F (JobsTest, OnlyTheLastProcessorStopsTheJobs)
+{
+    const auto before = vesk::online::processorCount.load();
+    auto first = std::make_unique<OstrelProcessor>();
+    auto second = std::make_unique<OstrelProcessor>();
+    EXPECT_EQ (vesk::online::processorCount.load(), before + 2);
+
+    WaitForStop job;
+    ASSERT_TRUE (runJob (updateJobSlot, job.work()));
+    ASSERT_TRUE (job.started.wait (kWaitMs));
+
+    first.reset();
+    EXPECT_FALSE (job.ended);
+    EXPECT_FALSE (runJob (updateJobSlot, [] {}));
+
+    second.reset();
+    EXPECT_TRUE (job.ended);
+    EXPECT_EQ (vesk::online::processorCount.load(), before);
+}
+
+TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
+{
+    ostrel::test::LocalHttpServer server;
+    server.route ("/drip", ostrel::test::routes::slowDrip());
+    auto processor = std::make_unique<OstrelProcessor>();
+
+    std::atomic<bool> finishedEmpty { false };
+    const auto url = server.url ("/drip");
+    ASSERT_TRUE (runJob (updateJobSlot, [url, &finishedEmpty]
+                         { finishedEmpty = vesk::online::httpGet (juce::URL (url), {}, 60000).isEmpty(); }));
+    while (server.requests().empty())
+        juce::Thread::sleep (5);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kHangGuardMs);
+    EXPECT_TRUE (finishedEmpty);
+}
+} // namespace

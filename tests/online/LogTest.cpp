@@ -1,0 +1,318 @@
+#include "online/Log.h"
+
+#include "processor/OstrelProcessor.h"
+#include "state/SettingsStore.h"
+#include "tests/state/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace vesk::diagnostics;
+
+// "2026-11-06 14:03:59 ": local time, then a space.
+constexpr size_t kTimeBytes = 20;
+const std::regex kTimePrefix ("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ");
+
+juce::File rotated (int n)
+{
+    return logFolder().getChildFile (rotatedLogName (n));
+}
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData (block))
+        return {};
+    return block.toString().toStdString();
+}
+
+std::vector<std::string> linesOf (const juce::File& file)
+{
+    std::vector<std::string> lines;
+    const auto text = bytesOf (file);
+    size_t start = 0;
+    for (auto end = text.find ('\n'); end != std::string::npos; end = text.find ('\n', start))
+    {
+        lines.push_back (text.substr (start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ (start, text.size()) << "the file ends inside a line";
+    return lines;
+}
+
+// The bytes appendLog writes for the message: the time, the message and a line feed.
+juce::int64 lineBytes (const char* message)
+{
+    return static_cast<juce::int64> (kTimeBytes + std::strlen (message) + 1);
+}
+
+void writeFileOfSize (const juce::File& file, juce::int64 size)
+{
+    ostrel::test::writeRawText (file, juce::String::repeatedString ("x", static_cast<int> (size - 1)) + "\n");
+    ASSERT_EQ (file.getSize(), size);
+}
+
+class LogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logFolder().deleteRecursively();
+        logFolder().deleteFile();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F (LogTest, FilesLieInTheLogsFolderBesideTheSettings)
+{
+    EXPECT_EQ (logFolder(), vesk::settings::folder().getChildFile ("logs"));
+    EXPECT_TRUE (logFolder().isAChildOf (ostrel::test::tempHome()));
+    EXPECT_EQ (logFile(), logFolder().getChildFile ("ostrel.log"));
+
+    const struct
+    {
+        int n;
+        const char* name;
+    } rows[] = { { 1, "ostrel.1.log" }, { 2, "ostrel.2.log" }, { 10, "ostrel.10.log" } };
+    for (const auto& row : rows)
+        EXPECT_EQ (rotatedLogName (row.n), row.name) << row.n;
+}
+
+TEST_F (LogTest, EachMessageIsOneTimedLineWithBreaksAsSpaces)
+{
+    const struct
+    {
+        const char* message;
+        const char* written;
+    } rows[] = {
+        { "plain", "plain" },
+        { "two\nlines", "two lines" },
+        { "carriage\rreturn", "carriage return" },
+        { "windows\r\nbreak", "windows  break" },
+        { "\nat both ends\n", " at both ends " },
+        { "", "" },
+        { "Gr\xc3\xb6\xc3\x9f"
+          "e \xc2\xb7 UTF-8",
+          "Gr\xc3\xb6\xc3\x9f"
+          "e \xc2\xb7 UTF-8" },
+    };
+    for (const auto& row : rows)
+        appendLog (juce::String::fromUTF8 (row.message));
+
+    const auto bytes = bytesOf (logFile());
+    EXPECT_EQ (bytes.find ('\r'), std::string::npos);
+
+    const auto lines = linesOf (logFile());
+    ASSERT_EQ (lines.size(), std::size (rows));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_TRUE (std::regex_search (lines[i], kTimePrefix)) << lines[i];
+        EXPECT_EQ (lines[i].substr (kTimeBytes), rows[i].written) << "message " << i;
+    }
+}
+
+TEST_F (LogTest, RotatesOnlyWhenTheLineWouldPassOneMebibyte)
+{
+    const char* message = "the new line";
+    const struct
+    {
+        const char* name;
+        juce::int64 sizeBefore;
+        bool rotates;
+    } rows[] = {
+        { "one byte over", kLogRotationBytes - lineBytes (message) + 1, true },
+        { "exact fit", kLogRotationBytes - lineBytes (message), false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SetUp();
+        writeFileOfSize (logFile(), row.sizeBefore);
+        ostrel::test::writeRawText (rotated (1), "the previous file\n");
+        ostrel::test::writeRawText (rotated (2), "the one before\n");
+
+        appendLog (message);
+
+        if (row.rotates)
+        {
+            EXPECT_EQ (rotated (1).getSize(), row.sizeBefore) << row.name << ": the old log becomes the first";
+            EXPECT_EQ (bytesOf (rotated (2)), "the previous file\n") << row.name;
+            const auto lines = linesOf (logFile());
+            ASSERT_EQ (lines.size(), 1u) << row.name << ": the new log holds only the new line";
+            EXPECT_EQ (lines[0].substr (kTimeBytes), message) << row.name;
+        }
+        else
+        {
+            EXPECT_EQ (logFile().getSize(), kLogRotationBytes) << row.name;
+            EXPECT_EQ (bytesOf (rotated (1)), "the previous file\n") << row.name;
+            EXPECT_EQ (bytesOf (rotated (2)), "the one before\n") << row.name;
+        }
+    }
+}
+
+TEST_F (LogTest, RotationStepsThatFailDoNotStopTheLine)
+{
+    writeFileOfSize (logFile(), kLogRotationBytes);
+    // Neither older file exists, and then one that cannot be deleted: a folder with a file in it.
+    for (const bool blocked : { false, true })
+    {
+        if (blocked)
+        {
+            ostrel::test::writeRawText (rotated (2).getChildFile ("held"), "held elsewhere");
+            writeFileOfSize (logFile(), kLogRotationBytes);
+        }
+
+        appendLog ("still written");
+
+        const auto lines = linesOf (logFile());
+        ASSERT_EQ (lines.size(), 1u) << "blocked " << blocked;
+        EXPECT_EQ (lines[0].substr (kTimeBytes), "still written") << "blocked " << blocked;
+        EXPECT_EQ (rotated (1).getSize(), kLogRotationBytes) << "blocked " << blocked;
+    }
+}
+
+TEST_F (LogTest, AnUnwritablePlaceDropsTheLineQuietly)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> block;
+    } rows[] = {
+        { "a file where the log folder would be", [] { ostrel::test::writeRawText (logFolder(), "in the way"); } },
+        { "a folder where the log file would be",
+          [] { ostrel::test::writeRawText (logFile().getChildFile ("inside"), "in the way"); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SetUp();
+        row.block();
+        const auto folderBefore =
+            logFolder().isDirectory() ? logFolder().getNumberOfChildFiles (juce::File::findFiles) : 0;
+
+        EXPECT_NO_THROW (appendLog ("dropped")) << row.name;
+
+        EXPECT_FALSE (logFile().existsAsFile()) << row.name;
+        if (logFolder().isDirectory())
+        {
+            EXPECT_EQ (logFolder().getNumberOfChildFiles (juce::File::findFiles), folderBefore) << row.name;
+        }
+    }
+}
+
+// Lines of distinct lengths, each of which says who wrote it and how long it must be, so that a
+// torn or interleaved line cannot pass as whole.
+constexpr int kLinesPerWriter = 2000;
+constexpr int kPaddingKinds = 61;
+
+juce::String writerLine (int writer, int index)
+{
+    return "writer " + juce::String (writer) + " line " + juce::String (index) + " " +
+           juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) ('a' + writer)),
+                                         index % kPaddingKinds) +
+           " end";
+}
+
+void writeLines (int writer)
+{
+    for (int i = 0; i < kLinesPerWriter; ++i)
+        appendLog (writerLine (writer, i));
+}
+
+// Every line in the log is one that a writer wrote, whole, and each of them is there once.
+void expectEveryLineWhole (int writers)
+{
+    ASSERT_FALSE (rotated (1).exists()) << "the lines are meant to fit one file";
+
+    const std::regex pattern ("^writer ([0-9]+) line ([0-9]+) ([a-z]*) end$");
+    std::map<std::pair<int, int>, int> seen;
+    for (const auto& line : linesOf (logFile()))
+    {
+        ASSERT_TRUE (std::regex_search (line, kTimePrefix)) << line;
+        std::smatch match;
+        const auto text = line.substr (kTimeBytes);
+        ASSERT_TRUE (std::regex_match (text, match, pattern)) << "torn line: " << line;
+        const int writer = std::stoi (match[1]);
+        const int index = std::stoi (match[2]);
+        EXPECT_EQ (juce::String (text), writerLine (writer, index)) << "torn line: " << line;
+        ++seen[{ writer, index }];
+    }
+
+    for (int writer = 0; writer < writers; ++writer)
+        for (int i = 0; i < kLinesPerWriter; ++i)
+            EXPECT_EQ ((seen[{ writer, i }]), 1) << "writer " << writer << " line " << i;
+}
+
+TEST_F (LogTest, TwoThreadsWritingAtOnceLeaveWholeLines)
+{
+    std::thread first (writeLines, 0);
+    std::thread second (writeLines, 1);
+    first.join();
+    second.join();
+
+    expectEveryLineWhole (2);
+}
+
+// Both modules in one host, or two hosts: separate processes, each with its own lock.
+TEST_F (LogTest, TwoProcessesWritingAtOnceLeaveWholeLines)
+{
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer)
+    {
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            writeLines (writer);
+            ::_exit (0);
+        }
+        children.push_back (child);
+    }
+
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    }
+
+    expectEveryLineWhole (2);
+}
+// What support reads first: which format and version was loaded, at which rate, and a project
+// state that did not load.
+TEST_F (LogTest, TheProcessorLogsItsLifeOutsideTheAudioThread)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    OstrelProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    const char junk[] = "not a state";
+    processor.setStateInformation (junk, (int) sizeof (junk));
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    std::vector<std::string> texts;
+    for (const auto& line : linesOf (logFile()))
+        texts.push_back (line.substr (kTimeBytes));
+    const std::vector<std::string> expected {
+        "Plug-in created: OSTREL 1.1.1, CLAP",
+        "Prepared: 48000 Hz, block 256, oversampling 2x, latency 16 samples",
+        "Host state not restored: the block of 12 bytes could not be read",
+    };
+    EXPECT_EQ (texts, expected);
+}
+} // namespace

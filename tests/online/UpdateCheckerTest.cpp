@@ -1,0 +1,395 @@
+#include "online/UpdateChecker.h"
+#include "online/Http.h"
+#include "online/Jobs.h"
+#include "state/SettingsStore.h"
+
+#include "tests/online/LocalHttpServer.h"
+#include "tests/online/ManifestVectors.h"
+#include "tests/state/TempHome.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace
+{
+namespace m = ostrel::test::manifests;
+using vesk::online::UpdateChecker;
+
+constexpr juce::int64 kDayMs = 86400000;
+constexpr int kWaitMs = 5000;
+constexpr double kHangGuardMs = 15000.0;
+
+juce::String text (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
+
+juce::PropertiesFile& settings()
+{
+    return *vesk::settings::properties();
+}
+
+juce::int64 lastCheckStamp()
+{
+    return settings().getValue ("lastUpdateCheck", "0").getLargeIntValue();
+}
+
+// Pumps the message loop until the condition holds or the time is up.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = kWaitMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs * ostrel::test::testTimeScale();
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        ostrel::test::pumpMessages (5);
+    }
+    return true;
+}
+
+// Counts the change messages and notes whether each came on the message thread.
+struct ChangeCounter final : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        ++messages;
+        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    }
+    std::atomic<int> messages { 0 };
+    std::atomic<bool> onMessageThread { true };
+};
+
+// A checker of its own with the tests' key and a fetch that answers a set text and never
+// touches the network. Settings start empty.
+class CheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ostrel::test::resetLibraryState();
+        checker.key = juce::RSAKey (m::kTestPublicKey);
+        checker.fetch = [this] (const juce::URL& address, const juce::String& body, int timeoutMs)
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            ++fetches;
+            stampAtFetch = lastCheckStamp();
+            lastAddress = address.toString (true);
+            lastBody = body;
+            lastTimeout = timeoutMs;
+            return reply;
+        };
+        checker.addChangeListener (&counter);
+    }
+
+    void TearDown() override
+    {
+        // Nothing may run on this checker once it is gone.
+        vesk::online::stopAllJobs();
+        checker.removeChangeListener (&counter);
+    }
+
+    void answer (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        reply = text;
+    }
+
+    int fetchCount()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return fetches;
+    }
+
+    UpdateChecker checker;
+    ChangeCounter counter;
+    std::mutex mutex;
+    juce::String reply;
+    int fetches = 0;
+    juce::int64 stampAtFetch = 0;
+    juce::String lastAddress, lastBody;
+    int lastTimeout = 0;
+};
+
+TEST_F (CheckerTest, ResultOfEachSignedManifest)
+{
+    const struct
+    {
+        const char* name;
+        const char* manifest;
+        int state;
+        const char* latest; // in info(), empty when no update
+        bool critical;
+        bool downloadOffered;
+    } cases[] = {
+        { "1.1.2", m::kLatest112, UpdateChecker::updateAvailable, "1.1.2", false, true },
+        { "1.1.2 critical", m::kCritical112, UpdateChecker::updateAvailable, "1.1.2", true, true },
+        { "1.1.2 without download", m::kNoDownload, UpdateChecker::updateAvailable, "1.1.2", false, false },
+        { "1.1.2 with http download", m::kHttpDownload, UpdateChecker::updateAvailable, "1.1.2", false, false },
+        { "1.1.1", m::kLatest111, UpdateChecker::upToDate, "", false, false },
+        { "1.0.9", m::kLatest109, UpdateChecker::upToDate, "", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        answer (text (c.manifest));
+        const auto available = checker.check (true);
+        const auto info = checker.info();
+        EXPECT_EQ (checker.state.load(), c.state) << c.name;
+        EXPECT_EQ (available, c.state == UpdateChecker::updateAvailable) << c.name;
+        EXPECT_EQ (checker.isUpdateAvailable(), available) << c.name;
+        EXPECT_EQ (info.latest, juce::String (c.latest)) << c.name;
+        EXPECT_EQ (info.critical, c.critical) << c.name;
+        EXPECT_EQ (info.hasDownloadLink(), c.downloadOffered) << c.name;
+    }
+
+    EXPECT_EQ (lastBody, juce::String());
+    EXPECT_EQ (lastTimeout, 5000);
+}
+
+TEST_F (CheckerTest, InfoHoldsTheManifestsFields)
+{
+    answer (text (m::kLatest112));
+    ASSERT_TRUE (checker.check (true));
+    const auto info = checker.info();
+    EXPECT_EQ (info.released, "2025-03-04");
+    EXPECT_EQ (info.download, "https://veskdsp.com/download/OSTREL-1.1.2-win.exe");
+    ASSERT_EQ (info.notes.size(), 3);
+    EXPECT_EQ (info.notes[0], text ("Drive \xc2\xb7 TUBE character keeps its level at 4x"));
+    EXPECT_EQ (info.notes[1], text ("Preset browser sorts names with \xc3\xa9 and other accents"));
+    EXPECT_EQ (info.notes[2], "Tab\there, quote \" and backslash \\ kept");
+}
+
+TEST_F (CheckerTest, FailedCheckKeepsThePreviousResult)
+{
+    const auto good = text (m::kLatest112);
+    const struct
+    {
+        const char* name;
+        juce::String reply;
+    } failures[] = {
+        { "no answer", {} },
+        { "not JSON", "<html>gateway</html>" },
+        { "another product", text (m::kOtherProduct) },
+        { "another key", text (m::kSignedByOtherKey) },
+        { "one character changed", good.replace ("at 4x", "at 8x") },
+        { "member added", "{\"x\": 1, " + good.substring (1) },
+        { "older version, edited", text (m::kLatest109).replace ("1.0.9", "9.0.0") },
+        { "deep nesting", juce::String::repeatedString ("[", 100000) },
+    };
+
+    for (const auto& f : failures)
+    {
+        answer (good);
+        ASSERT_TRUE (checker.check (true));
+
+        answer (f.reply);
+        EXPECT_TRUE (checker.check (true)) << f.name;
+        EXPECT_EQ (checker.state.load(), UpdateChecker::checkFailed) << f.name;
+        EXPECT_TRUE (checker.isUpdateAvailable()) << f.name;
+        EXPECT_EQ (checker.info().latest, "1.1.2") << f.name;
+    }
+}
+
+TEST_F (CheckerTest, OneCheckADayCountingFailedOnes)
+{
+    const auto before = juce::Time::currentTimeMillis();
+    EXPECT_FALSE (checker.check (false));
+    EXPECT_EQ (fetchCount(), 1);
+    EXPECT_EQ (checker.state.load(), UpdateChecker::checkFailed);
+    // Stored before the fetch, so a check that fails counts as the day's.
+    EXPECT_GE (stampAtFetch, before);
+    EXPECT_EQ (lastCheckStamp(), stampAtFetch);
+
+    answer (text (m::kLatest112));
+    EXPECT_FALSE (checker.check (false));
+    EXPECT_EQ (fetchCount(), 1);
+    EXPECT_EQ (checker.state.load(), UpdateChecker::checkFailed);
+
+    const struct
+    {
+        const char* name;
+        juce::int64 offsetMs; // of the stored time from now
+        bool fetches;
+    } cases[] = {
+        { "a minute ago", -60000, false },
+        { "almost a day ago", -kDayMs + 60000, false },
+        { "a day and a minute ago", -kDayMs - 60000, true },
+        { "an hour ahead", 3600000, false },
+        { "a year ahead", 365 * kDayMs, false },
+    };
+    for (const auto& c : cases)
+    {
+        settings().setValue ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis() + c.offsetMs));
+        const auto count = fetchCount();
+        checker.check (false);
+        EXPECT_EQ (fetchCount() - count, c.fetches ? 1 : 0) << c.name;
+    }
+
+    // A forced check ignores the day.
+    const auto count = fetchCount();
+    checker.check (true);
+    EXPECT_EQ (fetchCount(), count + 1);
+}
+
+TEST_F (CheckerTest, DailyCheckIsRequestedOncePerProcess)
+{
+    checker.checkIfDue();
+    checker.checkIfDue();
+    ASSERT_TRUE (pumpUntil ([this] { return counter.messages > 0; }));
+    checker.checkIfDue();
+    ostrel::test::pumpMessages (100);
+    EXPECT_EQ (fetchCount(), 1);
+    EXPECT_EQ (counter.messages.load(), 1);
+}
+
+TEST_F (CheckerTest, DailyCheckStaysRequestedWhenTheSlotIsBusy)
+{
+    juce::WaitableEvent release;
+    ASSERT_TRUE (vesk::online::runJob (vesk::online::updateJobSlot, [&release] { release.wait (kWaitMs); }));
+    checker.checkIfDue(); // refused: the slot's job still runs
+    release.signal();
+    vesk::online::stopAllJobs();
+
+    checker.checkIfDue();
+    ostrel::test::pumpMessages (100);
+    EXPECT_EQ (fetchCount(), 0);
+    EXPECT_EQ (lastCheckStamp(), 0);
+}
+
+TEST_F (CheckerTest, SettingOffStopsOnlyTheDailyCheck)
+{
+    vesk::online::setAutoCheck (false);
+    EXPECT_FALSE (vesk::online::autoCheckEnabled());
+    EXPECT_FALSE (vesk::settings::flag ("checkForUpdates", true));
+
+    checker.checkIfDue();
+    ostrel::test::pumpMessages (100);
+    EXPECT_EQ (fetchCount(), 0);
+    EXPECT_EQ (lastCheckStamp(), 0);
+
+    answer (text (m::kLatest112));
+    checker.checkNow();
+    ASSERT_TRUE (pumpUntil ([this] { return counter.messages > 0; }));
+    EXPECT_EQ (fetchCount(), 1);
+    EXPECT_NE (lastCheckStamp(), 0);
+    EXPECT_EQ (checker.state.load(), UpdateChecker::updateAvailable);
+
+    vesk::online::setAutoCheck (true);
+    EXPECT_TRUE (vesk::online::autoCheckEnabled());
+}
+
+TEST_F (CheckerTest, FinishedCheckIsAnnouncedOnTheMessageThread)
+{
+    answer (text (m::kLatest112));
+    checker.checkNow();
+    ASSERT_TRUE (pumpUntil ([this] { return counter.messages > 0; }));
+    EXPECT_TRUE (counter.onMessageThread);
+    EXPECT_EQ (checker.state.load(), UpdateChecker::updateAvailable);
+    EXPECT_EQ (lastAddress, vesk::online::updateUrl().toString (true));
+}
+
+TEST_F (CheckerTest, CriticalUpdateIsAnnouncedOncePerVersion)
+{
+    EXPECT_FALSE (checker.takeCriticalNotice()); // nothing checked yet
+
+    answer (text (m::kLatest112));
+    checker.check (true);
+    EXPECT_FALSE (checker.takeCriticalNotice()); // not critical
+
+    answer (text (m::kCritical112));
+    checker.check (true);
+    EXPECT_TRUE (checker.takeCriticalNotice());
+    EXPECT_FALSE (checker.takeCriticalNotice());
+    EXPECT_TRUE (settings().getBoolValue ("criticalShown_1.1.2", false));
+
+    // Another instance in this or a later process: the setting is shared.
+    UpdateChecker other;
+    other.key = checker.key;
+    other.fetch = checker.fetch;
+    other.check (true);
+    EXPECT_TRUE (other.isUpdateAvailable());
+    EXPECT_FALSE (other.takeCriticalNotice());
+
+    // Up to date again: nothing to announce, whatever was stored.
+    settings().removeValue ("criticalShown_1.1.2");
+    answer (text (m::kLatest111));
+    checker.check (true);
+    EXPECT_FALSE (checker.takeCriticalNotice());
+}
+
+TEST (UpdateUrl, OnlyEncryptedOrLoopbackAddressesFromTheSettings)
+{
+    ostrel::test::resetLibraryState();
+    const juce::String builtIn ("https://updates.veskdsp.com/updates/ostrel.json");
+    const struct
+    {
+        const char* configured; // null: not set
+        const char* expected;
+    } cases[] = {
+        { nullptr, nullptr },
+        { "", nullptr },
+        { "https://mirror.example/updates/ostrel.json", "https://mirror.example/updates/ostrel.json" },
+        { "http://127.0.0.1:8123/ostrel.json", "http://127.0.0.1:8123/ostrel.json" },
+        { "http://localhost:8123/ostrel.json", "http://localhost:8123/ostrel.json" },
+        { "http://mirror.example/updates/ostrel.json", nullptr },
+        { "ftp://127.0.0.1/ostrel.json", nullptr },
+        { "mirror.example/ostrel.json", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.configured == nullptr)
+            settings().removeValue ("updateUrl");
+        else
+            settings().setValue ("updateUrl", c.configured);
+        EXPECT_EQ (vesk::online::updateUrl().toString (true),
+                   c.expected != nullptr ? juce::String (c.expected) : builtIn)
+            << (c.configured != nullptr ? c.configured : "(not set)");
+    }
+    settings().removeValue ("updateUrl");
+}
+
+// The whole path through the real HTTP helper against a local server that answers like a broken
+// or hostile update service.
+TEST (UpdateCheckerOverHttp, HostileRepliesEndAsFailedChecks)
+{
+    ostrel::test::resetLibraryState();
+    ostrel::test::LocalHttpServer server;
+    const auto port = std::to_string (server.port());
+    server.route ("/good", ostrel::test::LocalHttpServer::text (200, m::kLatest112));
+    server.route ("/nested", ostrel::test::LocalHttpServer::text (200, std::string (100000, '[')));
+    server.route ("/huge", ostrel::test::routes::largeBody (10 * 1024 * 1024, false, '['));
+    server.route ("/drip", ostrel::test::routes::slowDrip());
+    server.route ("/to-remote", ostrel::test::LocalHttpServer::redirect (302, "http://0.0.0.0:" + port + "/good"));
+    server.route ("/to-good", ostrel::test::LocalHttpServer::redirect (302, "/good"));
+    server.route ("/404", ostrel::test::LocalHttpServer::text (404, m::kLatest112));
+    server.route ("/500", ostrel::test::LocalHttpServer::text (500, m::kLatest112));
+
+    const struct
+    {
+        const char* path;
+        int state;
+    } cases[] = {
+        { "/nested", UpdateChecker::checkFailed },   { "/huge", UpdateChecker::checkFailed },
+        { "/drip", UpdateChecker::checkFailed },     { "/to-remote", UpdateChecker::checkFailed },
+        { "/404", UpdateChecker::checkFailed },      { "/500", UpdateChecker::checkFailed },
+        { "/good", UpdateChecker::updateAvailable }, { "/to-good", UpdateChecker::updateAvailable },
+    };
+
+    for (const auto& c : cases)
+    {
+        settings().setValue ("updateUrl", server.url (c.path));
+        UpdateChecker checker;
+        checker.key = juce::RSAKey (m::kTestPublicKey);
+        checker.fetch = vesk::online::httpGet;
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.check (true);
+        EXPECT_EQ (checker.state.load(), c.state) << c.path;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kHangGuardMs) << c.path;
+    }
+    settings().removeValue ("updateUrl");
+}
+} // namespace

@@ -66,7 +66,11 @@ struct EditorUpdates : EditorFixture
         dismissAlerts();
         editor->closeOverlay(); // the quick start of a first opening
         checker().key = juce::RSAKey (manifests::kTestPublicKey);
+        // No update known, whatever an earlier test found.
+        serve (utf8 (manifests::kLatest111));
+        checker().check (true);
         serve ({});
+        editor->refreshTopBar();
     }
 
     void TearDown() override
@@ -190,6 +194,30 @@ TEST_F (EditorUpdates, ACheckTheUserAskedForAlwaysAnswers)
     ASSERT_NE (alert(), nullptr);
     EXPECT_EQ (alert()->getName(), "Update available");
     EXPECT_EQ (buttonsOf (alert()), juce::StringArray ("DOWNLOAD", "LATER"));
+}
+
+TEST_F (EditorUpdates, EditorsComeAndGoWhileACheckRuns)
+{
+    // A slow server: the check outlives the editor that asked for it.
+    waitForIdleChecks();
+    checker().fetch = [] (const juce::URL&, const juce::String&, int)
+    {
+        juce::Thread::sleep (300);
+        return utf8 (manifests::kLatest112);
+    };
+    editor->getLink().checkNow();
+    editor.reset();
+    ostrel::test::pumpMessages (50);
+    editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    editor.reset();
+    editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
+
+    // The editor open when the answer comes shows it in its badge; no one asked it, so no alert.
+    for (int i = 0; i < 100 && editor->getTopBar().getBadge().isEmpty(); ++i)
+        ostrel::test::pumpMessages (10);
+    EXPECT_EQ (editor->getTopBar().getBadge(), "UPDATE 1.1.2");
+    EXPECT_EQ (alert(), nullptr);
 }
 
 TEST_F (EditorUpdates, TheAboutCardAnswersItsOwnCheck)

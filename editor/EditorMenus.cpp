@@ -222,9 +222,9 @@ juce::PopupMenu OstrelEditor::buildMainMenu()
          "MIDI \xc2\xb7 learn a controller for a control, forget one, or clear them all (right-click a control too)");
 
     menu.addSeparator();
-    const bool checkUpdates = vesk::settings::flag ("checkForUpdates", true);
+    const bool checkUpdates = vesk::online::autoCheckEnabled();
     row (vesk::menuItem ("Check for updates", onOff (checkUpdates),
-                         [checkUpdates] { vesk::settings::setFlag ("checkForUpdates", !checkUpdates); }),
+                         [checkUpdates] { vesk::online::setAutoCheck (!checkUpdates); }),
          "UPDATES \xc2\xb7 once a day at most, when the plug-in opens; a plain request, no personal data");
     row (vesk::menuItem ("Check now", {}, act (*this, [] (OstrelEditor& e) { e.link.checkNow(); })),
          "CHECK NOW \xc2\xb7 look for a newer version right away");

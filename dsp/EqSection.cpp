@@ -1,5 +1,7 @@
 #include "dsp/EqSection.h"
 
+#include "dsp/EqCascade.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,21 +69,6 @@ bool landed (const EqSection::Point& from, const EqSection::Point& to) noexcept
            std::abs (to.logQ - from.logQ) <= kLandLogQ;
 }
 
-void runBand (Biquad& band, int channel, float* data, int numSamples) noexcept
-{
-    double s1 = band.s1[(size_t) channel];
-    double s2 = band.s2[(size_t) channel];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double x = data[i];
-        const double y = band.b0 * x + s1;
-        s1 = band.b1 * x - band.a1 * y + s2;
-        s2 = band.b2 * x - band.a2 * y;
-        data[i] = (float) y;
-    }
-    band.s1[(size_t) channel] = s1;
-    band.s2[(size_t) channel] = s2;
-}
 } // namespace
 
 void designBiquad (Biquad& band, BiquadType type, double rate, double frequencyHz, double qOrSlope,
@@ -194,6 +181,19 @@ void EqSection::setTargets (const BandSettings& b) noexcept
 
 void EqSection::process (float* const* channels, int numChannels, int numSamples, std::array<bool, 2> enabled) noexcept
 {
+    if (!gliding())
+    {
+        std::array<CascadeBand, kNumBands> cascades[2];
+        std::array<CascadeChannel, 2> work {};
+        int used = 0;
+        for (int ch = 0; ch < numChannels && ch < 2; ++ch)
+            if (enabled[(size_t) ch])
+                work[(size_t) used++] = gather (ch, channels[ch], cascades[ch]);
+        runCascades (work.data(), used, numSamples);
+        advanceIdle (numSamples);
+        return;
+    }
+
     for (int done = 0; done < numSamples;)
     {
         if (stepCounter < 1)
@@ -203,18 +203,62 @@ void EqSection::process (float* const* channels, int numChannels, int numSamples
         }
 
         const int run = std::min (numSamples - done, stepCounter);
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (!enabled[(size_t) ch])
-                continue;
-            for (auto& band : bands)
-                if (band.active)
-                    runBand (band, ch, channels[ch] + done, run);
-        }
-
+        for (int ch = 0; ch < numChannels && ch < 2; ++ch)
+            if (enabled[(size_t) ch])
+            {
+                std::array<CascadeBand, kNumBands> cascade;
+                const auto channel = gather (ch, channels[ch] + done, cascade);
+                runCascades (&channel, 1, run);
+            }
         stepCounter -= run;
         done += run;
     }
+}
+
+void EqSection::processPair (EqSection& a, float* channelA, EqSection& b, float* channelB, int numSamples) noexcept
+{
+    if (a.gliding() || b.gliding())
+    {
+        float* const channels[2] = { channelA, channelB };
+        a.process (channels, 2, numSamples, { true, false });
+        b.process (channels, 2, numSamples, { false, true });
+        return;
+    }
+    std::array<CascadeBand, kNumBands> cascades[2];
+    const CascadeChannel work[2] { a.gather (0, channelA, cascades[0]), b.gather (1, channelB, cascades[1]) };
+    runCascades (work, 2, numSamples);
+    a.advanceIdle (numSamples);
+    b.advanceIdle (numSamples);
+}
+
+bool EqSection::gliding() const noexcept
+{
+    for (int i = 0; i < kNumBands; ++i)
+        if (moving (current[(size_t) i], target[(size_t) i]))
+            return true;
+    return false;
+}
+
+void EqSection::advanceIdle (int numSamples) noexcept
+{
+    // While no band glides, the glide steps on the way would change nothing: the run went through
+    // at once, and the step counter ends where stepping would have left it.
+    if (numSamples <= stepCounter)
+        stepCounter -= numSamples;
+    else
+        stepCounter = kGlideInterval - 1 - (numSamples - stepCounter - 1) % kGlideInterval;
+}
+
+CascadeChannel EqSection::gather (int channel, float* samples, std::array<CascadeBand, kNumBands>& cascade) noexcept
+{
+    // An inactive band is skipped and keeps its state.
+    int used = 0;
+    for (auto& band : bands)
+        if (band.active)
+            cascade[(size_t) used++] = {
+                band.b0, band.b1, band.b2, band.a1, band.a2, &band.s1[(size_t) channel], &band.s2[(size_t) channel]
+            };
+    return { cascade.data(), used, samples };
 }
 
 void EqSection::glide() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EngineSettings.h"
+#include "dsp/EqCascade.h"
 
 #include <array>
 
@@ -69,6 +70,11 @@ struct EqSection
     void setTargets (const BandSettings& bandSettings) noexcept;
     // Filters the enabled channels in place, gliding as it goes.
     void process (float* const* channels, int numChannels, int numSamples, std::array<bool, 2> enabled) noexcept;
+    // a on its channel 0 and b on its channel 1 (the two sets of L/R and M/S), run together while
+    // neither glides.
+    static void processPair (EqSection& a, float* channelA, EqSection& b, float* channelB, int numSamples) noexcept;
+    // Whether any band is still on its way to its target.
+    bool gliding() const noexcept;
 
     double rate = 96000.0;
     float k = 1.0f; // one-pole glide coefficient per sample
@@ -83,6 +89,8 @@ struct EqSection
 private:
     void glide() noexcept;
     void designBand (int index) noexcept;
+    void advanceIdle (int numSamples) noexcept;
+    CascadeChannel gather (int channel, float* samples, std::array<CascadeBand, kNumBands>& cascade) noexcept;
 };
 
 } // namespace kelvra::dsp

@@ -249,8 +249,7 @@ void OstrelEngine::runEqualisers (float* const* oversampled, int numChannels, in
         eqA.process (oversampled, numChannels, count, { true, true });
         return;
     }
-    eqA.process (oversampled, numChannels, count, { true, false });
-    eqB.process (oversampled, numChannels, count, { false, true });
+    EqSection::processPair (eqA, oversampled[0], eqB, oversampled[1], count);
 }
 
 float OstrelEngine::autoGainTarget() const noexcept

@@ -18,26 +18,26 @@ HalfBandCoefficients designHalfBandFir() noexcept;
 
 // Cascade of identical half-band stages, each up by 2 on the way in and down by 2 on the way
 // out, run in polyphase form. Its fixed delay is the latency the plug-in reports. Audio thread:
-// upsample and downsample allocate nothing.
+// upsample and downsample allocate nothing. The filters run on the best vector unit the processor
+// has and give the same bits on every one: each output sums its taps in the same order.
 struct Oversampler
 {
     static constexpr int kMaxStages = 2;
     static constexpr int kMaxChannels = 2;
     static constexpr int kHistory = 16; // input samples each polyphase branch remembers
 
-    // Each history holds its values twice (at p and p + 16) so that 16 consecutive values can be
-    // read from any start without wrapping.
+    // Each branch keeps a line: its last kHistory inputs, oldest first, then room for a block.
+    // A block is appended behind the history, so the filter reads any output's taps as
+    // consecutive samples and runs several outputs side by side in vector lanes; afterwards the
+    // block's last kHistory inputs move to the front. Sized in prepare.
     struct StageState
     {
-        std::array<float, 2 * kHistory> up {};
-        std::array<float, 2 * kHistory> even {};
-        std::array<float, 2 * kHistory> odd {};
-        int upIndex = 0; // position of the newest sample, 0..15
-        int evenIndex = 0;
-        int oddIndex = 0;
+        std::vector<float> up;   // the interpolator's input
+        std::vector<float> even; // the decimator's even-phase input
+        std::vector<float> odd;  // the decimator's odd-phase input
     };
 
-    // Designs the filter and sizes the stage buffers for maximumBlock base-rate samples.
+    // Designs the filter and sizes the stage buffers and lines for maximumBlock base-rate samples.
     void prepare (int maximumBlock);
     void reset() noexcept;
     // 4 for 4 or more, 2 for 2 or 3, else 1; restarts the filters from silence.

@@ -1,11 +1,17 @@
 #include "dsp/Oversampler.h"
+#include "ScalarOversampler.h"
 #include "TestSignals.h"
+#include "VectorTargets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <complex>
+#include <cstring>
 #include <limits>
+#include <numeric>
+#include <string>
 
 using kelvra::dsp::Oversampler;
 namespace test = kelvra::dsp::test;
@@ -15,6 +21,7 @@ namespace
 namespace Constants
 {
 constexpr int maximumBlock = 256;
+constexpr int longestBlock = 512; // the block the plug-in runs at most, for the bit-exact runs
 } // namespace Constants
 
 // One stage's response at a frequency given as a fraction of the base rate (the stage runs at
@@ -34,6 +41,34 @@ Oversampler prepared (int factor)
     oversampler.prepare (Constants::maximumBlock);
     oversampler.setFactor (factor);
     return oversampler;
+}
+
+// Index of the first sample whose bits differ, or -1.
+long firstDifference (const float* a, const float* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (std::memcmp (a + i, b + i, sizeof (float)) != 0)
+            return (long) i;
+    return -1;
+}
+
+// Noise with a silent stretch of signed zeros, each against the sign of its tap, so that every
+// product in one output's odd-tap sum is -0. Added in order onto zero they give +0; a sum begun any
+// other way gives -0, and only the sign bit tells. stride 2 puts the stretch in the odd phase of
+// a decimator's input, with -0 in the even phase between.
+std::vector<float> testSignal (const kelvra::dsp::HalfBandCoefficients& c, int count, int stride, unsigned seed)
+{
+    auto x = test::noise (1.0f, count, seed);
+    const int start = count / 3 / 2 * 2;
+    if (start + ostrel::test::scalar::kHistory * stride <= count)
+        for (int k = 1; k <= ostrel::test::scalar::kHistory; ++k)
+        {
+            const int at = start + (k - 1) * stride;
+            x[(size_t) (at + stride - 1)] = c[(size_t) k] > 0.0f ? -0.0f : 0.0f;
+            if (stride == 2)
+                x[(size_t) at] = -0.0f;
+        }
+    return x;
 }
 
 // Up and down through the oversampler, block by block, as the engine does it.
@@ -148,4 +183,81 @@ TEST (Oversampler, RoundTripLevels)
         const double level = test::rms (out, 1000, (size_t) count) / test::rms (input, 1000, (size_t) count);
         EXPECT_NEAR (test::toDb (level), c.expectedDb, c.toleranceDb) << c.name;
     }
+}
+
+TEST (Oversampler, EveryVectorTargetGivesTheReferenceBits)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> blocks; // lengths of consecutive calls, in base-rate samples
+    };
+    const Case cases[] = {
+        { "single samples", std::vector<int> (40, 1) },
+        { "blocks of 3", std::vector<int> (20, 3) },
+        { "blocks of 15", std::vector<int> (6, 15) },
+        { "blocks of 16", std::vector<int> (6, 16) },
+        { "blocks of 17", std::vector<int> (6, 17) },
+        { "blocks of 100", std::vector<int> (4, 100) },
+        { "blocks of 512", std::vector<int> (3, Constants::longestBlock) },
+        { "a long signal split unevenly", { 1, 7, 33, 2, 255, 64, 5, 512, 31, 9, 130, 1, 16, 511, 3 } },
+    };
+
+    const auto c = kelvra::dsp::designHalfBandFir();
+    ostrel::test::forEachVectorTarget (
+        [&] (const std::string& target)
+        {
+            for (const int factor : { 2, 4 })
+                for (const auto& block : cases)
+                {
+                    Oversampler oversampler;
+                    oversampler.prepare (Constants::longestBlock);
+                    oversampler.setFactor (factor);
+                    const int total = std::accumulate (block.blocks.begin(), block.blocks.end(), 0);
+
+                    // A second pass after reset must start from silence again, as the first did. The
+                    // channels take turns block by block, as in the engine, each on its own signal.
+                    for (const int pass : { 1, 2 })
+                    {
+                        std::array<ostrel::test::scalar::Channel, Oversampler::kMaxChannels> expected {};
+                        std::array<std::vector<float>, Oversampler::kMaxChannels> input, oversampledInput;
+                        for (int channel = 0; channel < Oversampler::kMaxChannels; ++channel)
+                        {
+                            expected[(size_t) channel].stageCount = factor == 4 ? 2 : 1;
+                            input[(size_t) channel] = testSignal (c, total, 1, 11u + (unsigned) channel);
+                            oversampledInput[(size_t) channel] =
+                                testSignal (c, total * factor, 2, 23u + (unsigned) channel);
+                        }
+
+                        int start = 0;
+                        for (const int n : block.blocks)
+                        {
+                            for (int channel = 0; channel < Oversampler::kMaxChannels; ++channel)
+                            {
+                                const std::string where = target + ", " + std::to_string (factor) + "x, " + block.name +
+                                                          ", pass " + std::to_string (pass) + ", channel " +
+                                                          std::to_string (channel) + ", block at " +
+                                                          std::to_string (start);
+                                auto& ref = expected[(size_t) channel];
+                                const auto& x = input[(size_t) channel];
+                                const std::vector<float> in (x.begin() + start, x.begin() + start + n);
+                                const auto up = ref.upsample (c, in);
+                                const float* got = oversampler.upsample (in.data(), n, channel);
+                                ASSERT_EQ (firstDifference (got, up.data(), up.size()), -1) << where << ", up";
+
+                                const auto& y = oversampledInput[(size_t) channel];
+                                const std::vector<float> high (y.begin() + start * factor,
+                                                               y.begin() + (start + n) * factor);
+                                const auto down = ref.downsample (c, high);
+                                std::vector<float> out ((size_t) n);
+                                oversampler.downsample (high.data(), out.data(), n, channel);
+                                ASSERT_EQ (firstDifference (out.data(), down.data(), down.size()), -1)
+                                    << where << ", down";
+                            }
+                            start += n;
+                        }
+                        oversampler.reset();
+                    }
+                }
+        });
 }

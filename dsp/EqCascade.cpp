@@ -1,0 +1,239 @@
+#include "dsp/EqCascade.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/EqCascade.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+
+HWY_BEFORE_NAMESPACE();
+namespace kelvra::dsp::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<double>;
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+
+// The bands one after another, for a target with a single lane.
+void runInOrder (const CascadeChannel& channel, int numSamples)
+{
+    for (int k = 0; k < channel.count; ++k)
+    {
+        const CascadeBand& band = channel.bands[k];
+        double s1 = *band.s1, s2 = *band.s2;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = channel.samples[i];
+            const double y = band.b0 * x + s1;
+            s1 = band.b1 * x - band.a1 * y + s2;
+            s2 = band.b2 * x - band.a2 * y;
+            channel.samples[i] = (float) y;
+        }
+        *band.s1 = s1;
+        *band.s2 = s2;
+    }
+}
+
+/* The wavefront. Lanes go in pairs, one lane per channel, each pair a slot; kGroups registers of
+   P = Lanes / 2 slots hold kGroups * P band places, place b = g + p * kGroups in slot p of group g.
+   At step t, place b runs sample t - b of each channel: its input is what place b - 1 made one
+   step earlier, so group g reads group g - 1's last outputs as they are, and group 0 reads the
+   last group's moved up one slot, with the new samples in slot 0. Each channel's bands fill the
+   places from 0; a place past them passes its input through untouched. The last place gives the
+   output, kGroups * P - 1 steps after the input. */
+template <int kGroups>
+void runWavefront (const CascadeChannel* channels, int numChannels, int numSamples)
+{
+    const D d;
+    const auto lanes = (int) hn::Lanes (d);
+    const int slots = lanes / 2;
+    const int places = kGroups * slots;
+
+    V b0[kGroups], b1[kGroups], b2[kGroups], a1[kGroups], a2[kGroups], s1[kGroups], s2[kGroups];
+    V place[kGroups], out[kGroups];
+    M band[kGroups];
+    {
+        HWY_ALIGN double c[8][hn::MaxLanes (d)];
+        for (int g = 0; g < kGroups; ++g)
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                const int ch = l % 2, b = g + (l / 2) * kGroups;
+                const bool real = ch < numChannels && b < channels[ch].count;
+                const CascadeBand* k = real ? &channels[ch].bands[b] : nullptr;
+                c[0][l] = real ? k->b0 : 1.0;
+                c[1][l] = real ? k->b1 : 0.0;
+                c[2][l] = real ? k->b2 : 0.0;
+                c[3][l] = real ? k->a1 : 0.0;
+                c[4][l] = real ? k->a2 : 0.0;
+                c[5][l] = real ? *k->s1 : 0.0;
+                c[6][l] = real ? *k->s2 : 0.0;
+                c[7][l] = real ? 1.0 : 0.0;
+            }
+            b0[g] = hn::Load (d, c[0]);
+            b1[g] = hn::Load (d, c[1]);
+            b2[g] = hn::Load (d, c[2]);
+            a1[g] = hn::Load (d, c[3]);
+            a2[g] = hn::Load (d, c[4]);
+            s1[g] = hn::Load (d, c[5]);
+            s2[g] = hn::Load (d, c[6]);
+            band[g] = hn::Gt (hn::Load (d, c[7]), hn::Zero (d));
+            out[g] = hn::Zero (d);
+        }
+        HWY_ALIGN double index[hn::MaxLanes (d)];
+        for (int g = 0; g < kGroups; ++g)
+        {
+            for (int l = 0; l < lanes; ++l)
+                index[l] = (double) (g + (l / 2) * kGroups);
+            place[g] = hn::Load (d, index);
+        }
+    }
+    HWY_ALIGN int64_t up[hn::MaxLanes (d)];
+    for (int l = 0; l < lanes; ++l)
+        up[l] = (l + lanes - 2) % lanes;
+    const auto moveUp = hn::SetTableIndices (d, up);
+    const M firstSlot = hn::FirstN (d, 2);
+    const hn::Rebind<float, D> f;
+
+    float* left = channels[0].samples;
+    float* right = numChannels > 1 ? channels[1].samples : nullptr;
+    HWY_ALIGN double pair[2] = {};
+    HWY_ALIGN double last[hn::MaxLanes (d)];
+
+    // Step t: the samples t enter; masked (for the first and last places - 1 steps, where some
+    // places have no sample) keeps the states of the places whose sample t - b is outside the run.
+    const auto step = [&] (int t, bool masked)
+    {
+        pair[0] = t < numSamples ? left[t] : 0.0;
+        pair[1] = right != nullptr && t < numSamples ? right[t] : 0.0;
+        const V first =
+            hn::IfThenElse (firstSlot, hn::LoadDup128 (d, pair), hn::TableLookupLanes (out[kGroups - 1], moveUp));
+        for (int g = kGroups - 1; g >= 0; --g)
+        {
+            const V x = g > 0 ? out[g - 1] : first;
+            const V y = hn::Add (hn::Mul (b0[g], x), s1[g]);
+            const V nextS1 = hn::Add (hn::Sub (hn::Mul (b1[g], x), hn::Mul (a1[g], y)), s2[g]);
+            const V nextS2 = hn::Sub (hn::Mul (b2[g], x), hn::Mul (a2[g], y));
+            if (masked)
+            {
+                const V sample = hn::Sub (hn::Set (d, (double) t), place[g]);
+                const M live =
+                    hn::And (hn::Ge (sample, hn::Zero (d)), hn::Lt (sample, hn::Set (d, (double) numSamples)));
+                s1[g] = hn::IfThenElse (live, nextS1, s1[g]);
+                s2[g] = hn::IfThenElse (live, nextS2, s2[g]);
+            }
+            else
+            {
+                s1[g] = nextS1;
+                s2[g] = nextS2;
+            }
+            // Each band hands the next one its output in single precision, as samples are stored.
+            out[g] = hn::IfThenElse (band[g], hn::PromoteTo (d, hn::DemoteTo (f, y)), x);
+        }
+        const int done = t - (places - 1);
+        if (done >= 0 && done < numSamples)
+        {
+            hn::Store (out[kGroups - 1], d, last);
+            left[done] = (float) last[lanes - 2];
+            if (right != nullptr)
+                right[done] = (float) last[lanes - 1];
+        }
+    };
+
+    const int lag = places - 1;
+    int t = 0;
+    for (const int head = std::min (lag, numSamples); t < head; ++t)
+        step (t, true);
+    for (; t < numSamples; ++t)
+        step (t, false);
+    for (; t < numSamples + lag; ++t)
+        step (t, true);
+
+    HWY_ALIGN double z1[hn::MaxLanes (d)], z2[hn::MaxLanes (d)];
+    for (int g = 0; g < kGroups; ++g)
+    {
+        hn::Store (s1[g], d, z1);
+        hn::Store (s2[g], d, z2);
+        for (int l = 0; l < lanes; ++l)
+            if (const int ch = l % 2, b = g + (l / 2) * kGroups; ch < numChannels && b < channels[ch].count)
+            {
+                *channels[ch].bands[b].s1 = z1[l];
+                *channels[ch].bands[b].s2 = z2[l];
+            }
+    }
+}
+
+void RunCascades (const CascadeChannel* channels, int numChannels, int numSamples)
+{
+    const auto lanes = (int) hn::Lanes (D());
+    if (lanes < 2)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            runInOrder (channels[c], numSamples);
+        return;
+    }
+    int most = 0;
+    for (int c = 0; c < numChannels; ++c)
+        most = std::max (most, channels[c].count);
+    const int slots = lanes / 2;
+    // Only as many groups as the channel with the most bands needs.
+    switch ((most + slots - 1) / slots)
+    {
+        case 1:
+            runWavefront<1> (channels, numChannels, numSamples);
+            break;
+        case 2:
+            runWavefront<2> (channels, numChannels, numSamples);
+            break;
+        case 3:
+            runWavefront<3> (channels, numChannels, numSamples);
+            break;
+        case 4:
+            runWavefront<4> (channels, numChannels, numSamples);
+            break;
+        case 5:
+            runWavefront<5> (channels, numChannels, numSamples);
+            break;
+        case 6:
+            runWavefront<6> (channels, numChannels, numSamples);
+            break;
+        case 7:
+            runWavefront<7> (channels, numChannels, numSamples);
+            break;
+        default:
+            runWavefront<kMaxCascadeBands> (channels, numChannels, numSamples);
+            break;
+    }
+}
+
+} // namespace kelvra::dsp::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kelvra::dsp
+{
+HWY_EXPORT (RunCascades);
+
+void runCascades (const CascadeChannel* channels, int numChannels, int numSamples) noexcept
+{
+    // A channel without bands is left as it is; the other runs alone.
+    const CascadeChannel* working[2] {};
+    int count = 0;
+    for (int c = 0; c < numChannels && c < 2; ++c)
+        if (channels[c].count > 0)
+            working[count++] = channels + c;
+    if (numSamples <= 0 || count == 0)
+        return;
+    if (count == 1)
+    {
+        HWY_DYNAMIC_DISPATCH (RunCascades) (working[0], 1, numSamples);
+        return;
+    }
+    const CascadeChannel both[2] { *working[0], *working[1] };
+    HWY_DYNAMIC_DISPATCH (RunCascades) (both, 2, numSamples);
+}
+} // namespace kelvra::dsp
+#endif

@@ -82,7 +82,10 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
         delay[c].assign (kMaxLatency + size + 1, 0.0f);
         preEq[c].assign (kMaxFactor * size, 0.0f);
         dryWithoutDc[c].assign (size, 0.0f);
+        dryAligned[c].assign (size, 0.0f);
     }
+    for (auto* run : { &gainRun, &outputGainRun, &mixRun })
+        run->assign (size, 0.0f);
     delayWrite = 0;
     oversampler.prepare (maximumBlock);
 
@@ -293,6 +296,13 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     inputDcBlocked = dcBlocked;
     const Buffers& measured = settings.stage != kClean ? dryWithoutDc : dry;
 
+    // The levels, the auto gain and the smoothed gains, mixes and fades follow one another
+    // sample by sample; that run of recursions goes first, on its own, and leaves per sample what
+    // the signal needs. The signal then goes through in a loop with nothing carried from one
+    // sample to the next.
+    float* const gains = gainRun.data();
+    float* const outputGains = outputGainRun.data();
+    float* const mixes = mixRun.data();
     for (int i = 0; i < n; ++i)
     {
         const auto at = (size_t) i;
@@ -328,39 +338,80 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
         else
             modeFade = std::max (modeFade - fadeInStep, 0.0f);
 
-        int read = delayWrite - latency;
-        if (read < 0)
-            read += delayLength;
-        std::array<float, 2> aligned {};
-        for (int c = 0; c < numChannels; ++c)
-        {
-            delay[(size_t) c][(size_t) delayWrite] = dry[(size_t) c][at];
-            aligned[(size_t) c] = delay[(size_t) c][(size_t) read];
-        }
-
-        auto encodedDry = aligned;
-        if (midSide)
-            encodedDry = { (aligned[0] + aligned[1]) * 0.5f, (aligned[0] - aligned[1]) * 0.5f };
-
-        std::array<float, 2> y {};
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const float processed = gain * work[(size_t) c][at];
-            y[(size_t) c] = settings.delta ? processed - encodedDry[(size_t) c] : processed * outputGain;
-        }
-        if (midSide)
-            y = { y[0] + y[1], y[0] - y[1] };
-
-        const float mix = std::max (modeFade, bypassMix);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const float out = y[(size_t) c] + (aligned[(size_t) c] - y[(size_t) c]) * mix;
-            if (std::abs (out) > kClipThreshold)
-                clipFlag = true;
-            channels[c][i] = out;
-        }
-
-        if (++delayWrite == delayLength)
-            delayWrite = 0;
+        gains[i] = gain;
+        outputGains[i] = outputGain;
+        mixes[i] = std::max (modeFade, bypassMix);
     }
+
+    // The dry signal, delayed by the latency: from the line for the first samples, then from this
+    // chunk itself; the chunk then goes into the line.
+    const int firstWrite = delayWrite;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = (size_t) c;
+        float* aligned = dryAligned[ch].data();
+        for (int i = 0; i < n; ++i)
+        {
+            int read = firstWrite + i - latency;
+            if (read < 0)
+                read += delayLength;
+            else if (read >= delayLength)
+                read -= delayLength;
+            aligned[i] = i >= latency ? dry[ch][(size_t) (i - latency)] : delay[ch][(size_t) read];
+        }
+        int write = firstWrite;
+        for (int i = 0; i < n; ++i)
+        {
+            delay[ch][(size_t) write] = dry[ch][(size_t) i];
+            if (++write == delayLength)
+                write = 0;
+        }
+    }
+    delayWrite = (firstWrite + n) % delayLength;
+
+    const bool delta = settings.delta;
+    const float* w0 = work[0].data();
+    const float* w1 = work[1].data();
+    const float* d0 = dryAligned[0].data();
+    const float* d1 = dryAligned[1].data();
+    bool clipped = false;
+    if (numChannels == 2)
+    {
+        float* out0 = channels[0];
+        float* out1 = channels[1];
+        for (int i = 0; i < n; ++i)
+        {
+            const float e0 = midSide ? (d0[i] + d1[i]) * 0.5f : d0[i];
+            const float e1 = midSide ? (d0[i] - d1[i]) * 0.5f : d1[i];
+            const float p0 = gains[i] * w0[i];
+            const float p1 = gains[i] * w1[i];
+            float y0 = delta ? p0 - e0 : p0 * outputGains[i];
+            float y1 = delta ? p1 - e1 : p1 * outputGains[i];
+            if (midSide)
+            {
+                const float m = y0, side = y1;
+                y0 = m + side;
+                y1 = m - side;
+            }
+            const float o0 = y0 + (d0[i] - y0) * mixes[i];
+            const float o1 = y1 + (d1[i] - y1) * mixes[i];
+            clipped |= (std::abs (o0) > kClipThreshold) | (std::abs (o1) > kClipThreshold);
+            out0[i] = o0;
+            out1[i] = o1;
+        }
+    }
+    else
+    {
+        float* out0 = channels[0];
+        for (int i = 0; i < n; ++i)
+        {
+            const float p0 = gains[i] * w0[i];
+            const float y0 = delta ? p0 - d0[i] : p0 * outputGains[i];
+            const float o0 = y0 + (d0[i] - y0) * mixes[i];
+            clipped |= std::abs (o0) > kClipThreshold;
+            out0[i] = o0;
+        }
+    }
+    if (clipped)
+        clipFlag = true;
 }

@@ -65,6 +65,9 @@ private:
     Buffers delay;        // dry signal, delayed by the latency
     Buffers preEq;        // oversampled signal before the equaliser, for its crossfade
     Buffers dryWithoutDc; // the chunk's input through the auto gain's DC blocker
+    Buffers dryAligned;   // the chunk's input delayed by the latency
+    // Per sample of the chunk: the auto gain, the output gain and the dry mix.
+    std::vector<float> gainRun, outputGainRun, mixRun;
     int delayWrite = 0;
 
     float outputCoefficient = 0.0f;

@@ -78,21 +78,25 @@ void OstrelProcessor::rememberFiniteValues() noexcept
 
 float OstrelProcessor::parameterValue (const char* id) const noexcept
 {
-    const auto index = (size_t) indexOf (id);
+    return valueAt ((size_t) indexOf (id));
+}
+
+float OstrelProcessor::valueAt (size_t index) const noexcept
+{
     const auto value = currentValue (index);
     return std::isfinite (value) ? value : finiteValues[index].load (std::memory_order_relaxed);
 }
 
-int OstrelProcessor::choiceIndex (const char* id, int count) const noexcept
+int OstrelProcessor::choiceIndex (size_t index, int count) const noexcept
 {
-    return juce::jlimit (0, count - 1, static_cast<int> (std::nearbyint (parameterValue (id))));
+    return juce::jlimit (0, count - 1, static_cast<int> (std::nearbyint (valueAt (index))));
 }
 
 void OstrelProcessor::readBandSettings (OstrelEngine::BandSettings& bands,
-                                        const std::array<const char*, kelvra::kNumBandParams>& ids) const noexcept
+                                        const std::array<size_t, kelvra::kNumBandParams>& indices) const noexcept
 {
     namespace tables = kelvra::freqTables;
-    const auto value = [this, &ids] (int i) { return parameterValue (ids[(size_t) i]); };
+    const auto value = [this, &indices] (int i) { return valueAt (indices[(size_t) i]); };
 
     bands.lowFreq = lookUpFrequency (tables::low, value (0));
     bands.lowBoost = value (1);
@@ -114,20 +118,26 @@ void OstrelProcessor::readBandSettings (OstrelEngine::BandSettings& bands,
 
 OstrelEngine::Settings OstrelProcessor::readSettings() const noexcept
 {
+    using kelvra::paramIndex;
+    static constexpr auto bandsA = kelvra::paramIndices (kelvra::bandParamIdsA);
+    static constexpr auto bandsB = kelvra::paramIndices (kelvra::bandParamIdsB);
+    static constexpr size_t drive = paramIndex ("drive"), output = paramIndex ("output"), stage = paramIndex ("stage"),
+                            chan = paramIndex ("chan"), autoGain = paramIndex ("autogain"), eqIn = paramIndex ("eqin"),
+                            delta = paramIndex ("delta"), os = paramIndex ("os"), bypass = paramIndex ("bypass");
     OstrelEngine::Settings s;
-    readBandSettings (s.bandsA, kelvra::bandParamIdsA);
-    readBandSettings (s.bandsB, kelvra::bandParamIdsB);
-    s.drive = parameterValue ("drive");
-    s.outputDb = parameterValue ("output");
-    s.stage = choiceIndex ("stage", 3);
-    s.channelMode = choiceIndex ("chan", 3);
-    s.autoGain = parameterValue ("autogain") >= 0.5f;
-    s.eqIn = parameterValue ("eqin") >= 0.5f;
-    s.delta = parameterValue ("delta") >= 0.5f;
-    s.oversampling = kelvra::oversamplingFactors[(size_t) choiceIndex ("os", 3)];
+    readBandSettings (s.bandsA, bandsA);
+    readBandSettings (s.bandsB, bandsB);
+    s.drive = valueAt (drive);
+    s.outputDb = valueAt (output);
+    s.stage = choiceIndex (stage, 3);
+    s.channelMode = choiceIndex (chan, 3);
+    s.autoGain = valueAt (autoGain) >= 0.5f;
+    s.eqIn = valueAt (eqIn) >= 0.5f;
+    s.delta = valueAt (delta) >= 0.5f;
+    s.oversampling = kelvra::oversamplingFactors[(size_t) choiceIndex (os, 3)];
     // The parameter object, not the tree's raw value: a host may drive bypass through the
     // parameter directly.
-    s.bypass = parameterValue ("bypass") >= 0.5f;
+    s.bypass = valueAt (bypass) >= 0.5f;
     return s;
 }
 

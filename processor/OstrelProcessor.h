@@ -94,8 +94,9 @@ private:
 
     void processInternal (juce::AudioBuffer<float>&, bool forceBypass) noexcept;
     void readBandSettings (OstrelEngine::BandSettings&,
-                           const std::array<const char*, kelvra::kNumBandParams>&) const noexcept;
-    int choiceIndex (const char* id, int count) const noexcept;
+                           const std::array<size_t, kelvra::kNumBandParams>& indices) const noexcept;
+    float valueAt (size_t index) const noexcept;
+    int choiceIndex (size_t index, int count) const noexcept;
     int indexOf (const char* id) const noexcept;
     // The parameter's current value as the audio path uses it: the tree's raw value, or for
     // "bypass" the parameter object's own state.

@@ -58,27 +58,32 @@ juce::AudioBuffer<float> makeNoise (float level)
 class Feeder
 {
 public:
-    Feeder (OstrelProcessor& p, const juce::AudioBuffer<float>& s)
+    Feeder (OstrelProcessor& p, const juce::AudioBuffer<float>& s, int blockSize = kBlock, int channels = kChannels)
         : processor (p)
         , source (s)
+        , block (blockSize)
+        , work (channels, blockSize)
     {
     }
 
     double processNext()
     {
-        for (int c = 0; c < kChannels; ++c)
-            work.copyFrom (c, 0, source, c, position, kBlock);
-        position = (position + kBlock) % (source.getNumSamples() - kBlock);
+        for (int c = 0; c < work.getNumChannels(); ++c)
+            work.copyFrom (c, 0, source, c, position, block);
+        position = (position + block) % (source.getNumSamples() - block);
 
         const double before = threadCpuSeconds();
         processor.processBlock (work, midi);
         return threadCpuSeconds() - before;
     }
 
+    int blockSize() const noexcept { return block; }
+
 private:
     OstrelProcessor& processor;
     const juce::AudioBuffer<float>& source;
-    juce::AudioBuffer<float> work { kChannels, kBlock };
+    int block;
+    juce::AudioBuffer<float> work;
     juce::MidiBuffer midi;
     int position = 0;
 };
@@ -98,7 +103,7 @@ void timeBlocks (benchmark::State& state, Feeder& feeder, double rate)
         cpuSeconds += feeder.processNext();
         ++blocks;
     }
-    report (state, (double) (blocks * kBlock) / rate, cpuSeconds);
+    report (state, (double) (blocks * feeder.blockSize()) / rate, cpuSeconds);
 }
 
 // One instance, 48 kHz stereo, 512-sample blocks, at one "os" and "stage" index.
@@ -109,6 +114,20 @@ void Process (benchmark::State& state, int osIndex, int stage)
     processor.prepareToPlay (kRate, kBlock);
     const auto source = makeNoise (kSignalLevel);
     Feeder feeder (processor, source);
+    timeBlocks (state, feeder, kRate);
+}
+
+// 1x TUBE as a host may run it: in small blocks, or on a mono track. Per sample, a block of 32
+// should cost little more than one of 512, and mono no more than stereo.
+void Shape (benchmark::State& state, int blockSize, int channels)
+{
+    OstrelProcessor processor;
+    if (channels == 1)
+        processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } });
+    makeEverythingWork (processor, 0, 1);
+    processor.prepareToPlay (kRate, blockSize);
+    const auto source = makeNoise (kSignalLevel);
+    Feeder feeder (processor, source, blockSize, channels);
     timeBlocks (state, feeder, kRate);
 }
 
@@ -213,6 +232,9 @@ int main (int argc, char** argv)
         for (int stage = 0; stage < 3; ++stage)
             benchmark::RegisterBenchmark ((std::string ("Process/") + kOversampling[os] + "/" + kStages[stage]).c_str(),
                                           Process, os, stage);
+    benchmark::RegisterBenchmark ("Shape/1x/TUBE/block:512", Shape, kBlock, kChannels);
+    benchmark::RegisterBenchmark ("Shape/1x/TUBE/block:32", Shape, 32, kChannels);
+    benchmark::RegisterBenchmark ("Shape/1x/TUBE/mono", Shape, kBlock, 1);
     benchmark::RegisterBenchmark ("LoudSignal", LoudSignal);
     benchmark::RegisterBenchmark ("SilenceAfterLoud", SilenceAfterLoud);
     benchmark::RegisterBenchmark ("HighRate/96k/4x/TUBE/SetBeforePreparing", HighRateSetBeforePreparing);

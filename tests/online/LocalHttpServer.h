@@ -33,9 +33,9 @@ public:
     class Connection
     {
     public:
-        explicit Connection (int s, const std::atomic<bool>& stop)
+        explicit Connection (int s, const std::atomic<bool>& stopFlag)
             : fd (s)
-            , stopping (stop)
+            , stopping (stopFlag)
         {
         }
 

@@ -100,7 +100,9 @@ void appendLog (const juce::String& message)
     const auto line = lineFor (message);
 
     const std::lock_guard<std::mutex> lock (logMutex());
-    if (!logFolder().createDirectory().wasOk())
+    // Another process (the other module, a second host) may make the folder at the same moment:
+    // its mkdir winning is no reason to drop the line.
+    if (const auto folder = logFolder(); !folder.createDirectory().wasOk() && !folder.isDirectory())
         return;
 
     const auto file = logFile();

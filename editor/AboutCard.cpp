@@ -61,24 +61,6 @@ juce::String webAddress (const juce::String& url)
     return address;
 }
 
-// The process-wide accent stands in for the key's own colour for the length of one call, so an
-// accent key is painted by the glass painter itself, to the byte.
-class AccentOverride
-{
-public:
-    explicit AccentOverride (juce::Colour colour)
-        : saved (accentColour())
-    {
-        accentColour() = colour;
-    }
-    ~AccentOverride() { accentColour() = saved; }
-
-    AccentOverride (const AccentOverride&) = delete;
-    AccentOverride& operator= (const AccentOverride&) = delete;
-
-private:
-    juce::Colour saved;
-};
 } // namespace
 
 AboutCard::Key::Key (const juce::String& caption, const juce::Colour* accentColour)
@@ -97,8 +79,7 @@ void AboutCard::Key::paintButton (juce::Graphics& g, bool highlighted, bool down
         drawGlassButton (g, area, getButtonText(), highlighted, down, isEnabled(), false, false, kKeyTextHeight);
         return;
     }
-    const AccentOverride colour (*accent);
-    drawGlassButton (g, area, getButtonText(), highlighted, down, isEnabled(), true, false, kKeyTextHeight);
+    drawGlassButton (g, area, getButtonText(), highlighted, down, isEnabled(), *accent, kKeyTextHeight);
 }
 
 AboutCard::AboutCard (AboutInfo record)

@@ -11,6 +11,9 @@ namespace vesk
 // paper, stronger when lit. The text drops a pixel while down; a disabled key is drawn at 40 %.
 void drawGlassButton (juce::Graphics&, juce::Rectangle<float> area, const juce::String& text, bool highlighted,
                       bool down, bool enabled, bool accent, bool lit, float textHeight);
+// The accent key filled with the given colour rather than the process-wide accent.
+void drawGlassButton (juce::Graphics&, juce::Rectangle<float> area, const juce::String& text, bool highlighted,
+                      bool down, bool enabled, juce::Colour accent, float textHeight);
 
 // A borderless text field in the glass look, its placeholder in a dim warm tone; withIcon leaves
 // room on the left for a search icon the owner draws. The owner paints the well behind it.

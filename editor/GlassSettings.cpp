@@ -36,7 +36,11 @@ void setGlassAlpha (float value)
 
 juce::Colour textOnAccent()
 {
-    const auto accent = accentColour();
+    return textOnAccent (accentColour());
+}
+
+juce::Colour textOnAccent (juce::Colour accent)
+{
     const auto r = accent.getFloatRed();
     const auto g = accent.getFloatGreen();
     const auto b = accent.getFloatBlue();

@@ -15,6 +15,8 @@ void setAccentColour (juce::Colour colour);
 float glassAlpha();
 void setGlassAlpha (float value);
 
-// Warm0 on a light accent, white on a dark one, by the accent's perceived brightness.
+// Warm0 on a light accent, white on a dark one, by the accent's perceived brightness; without an
+// argument, for the process-wide accent.
+juce::Colour textOnAccent (juce::Colour accent);
 juce::Colour textOnAccent();
 } // namespace vesk

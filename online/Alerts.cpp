@@ -65,7 +65,7 @@ void askYesNo (juce::Component* parent, juce::LookAndFeel* look, const juce::Str
 void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* look, const online::UpdateInfo& info)
 {
     auto alert = makeAlert (parent, look, "Update available", online::updateAlertText (info));
-    const bool downloadable = info.hasDownloadLink() && online::isSafeWebLink (info.download);
+    const bool downloadable = info.hasDownloadLink();
     if (downloadable)
         alert->addButton ("DOWNLOAD", 1, juce::KeyPress (juce::KeyPress::returnKey));
     else

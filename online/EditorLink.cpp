@@ -80,18 +80,4 @@ juce::String updateAlertText (const UpdateInfo& info)
     return text;
 }
 
-bool isSafeWebLink (const juce::String& link)
-{
-    if (!link.startsWith ("https://"))
-        return false;
-    const auto rest = link.substring (8);
-    const auto host = rest.upToFirstOccurrenceOf ("/", false, false);
-    if (host.isEmpty() || !host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:"))
-        return false;
-    for (const auto c : rest)
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '$' || c == '\\' ||
-            (c >= 0x80 && c < 0xa0))
-            return false;
-    return true;
-}
 } // namespace vesk::online

@@ -47,8 +47,4 @@ juce::String updateBadgeText (bool updateAvailable, const juce::String& latest);
 juce::String currentBadgeText();
 // The update alert's message: the version line and one line per note.
 juce::String updateAlertText (const UpdateInfo&);
-// A link the system may be asked to open: https://host/path with none of the characters a shell
-// or an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
-// characters).
-bool isSafeWebLink (const juce::String& link);
 } // namespace vesk::online

@@ -54,7 +54,22 @@ juce::String setting (const char* key, const char* defaultValue)
 
 bool UpdateInfo::hasDownloadLink() const
 {
-    return download.startsWith ("https://") && download.length() > 8;
+    return isSafeWebLink (download);
+}
+
+bool isSafeWebLink (const juce::String& link)
+{
+    if (!link.startsWith ("https://"))
+        return false;
+    const auto rest = link.substring (8);
+    const auto host = rest.upToFirstOccurrenceOf ("/", false, false);
+    if (host.isEmpty() || !host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:"))
+        return false;
+    for (const auto c : rest)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '$' || c == '\\' ||
+            (c >= 0x80 && c < 0xa0))
+            return false;
+    return true;
 }
 
 UpdateChecker& UpdateChecker::instance()

@@ -23,9 +23,14 @@ struct UpdateInfo
     juce::StringArray notes;
     bool critical = false;
 
-    // Only an https link with something after the scheme is ever offered.
+    // Only a safe https link (isSafeWebLink) is ever offered.
     bool hasDownloadLink() const;
 };
+
+// A link the system may be asked to open: https://host/path with none of the characters a shell
+// or an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
+// characters) and no user part.
+bool isSafeWebLink (const juce::String& link);
 
 // One per process. Checks run on the update job slot; listeners hear of a finished check through a
 // change message on the message thread and then read state, info() and isUpdateAvailable().

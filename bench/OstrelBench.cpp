@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <ctime>
+#include <vector>
 
 namespace
 {
@@ -11,7 +14,8 @@ constexpr int kBlock = 512;
 constexpr int kChannels = 2;
 constexpr int kSourceSeconds = 2;     // the input loops over this much noise
 constexpr float kSignalLevel = 0.25f; // -12 dBFS noise
-constexpr int kBurstBlocks = 47;      // about half a second
+constexpr int kSamplesPerCall = 8192; // timed together: 16 blocks of 512, 256 of 32
+constexpr int kBurstSamples = 47 * kBlock; // about half a second
 
 const char* const kOversampling[] = { "1x", "2x", "4x" };
 const char* const kStages[] = { "CLEAN", "TUBE", "IRON" };
@@ -53,37 +57,52 @@ juce::AudioBuffer<float> makeNoise (float level)
     return noise;
 }
 
-// Copies the next block of the looping source into the work buffer and processes it, returning
-// the thread CPU seconds spent in the processor alone.
+// Stages the next stretch of the looping source, then processes it in consecutive blocks of the
+// given size, returning the thread CPU seconds spent in the processor alone. The clock is read
+// once around the whole stretch: reading it costs more than a microsecond on some machines, as
+// much as a small block itself.
 class Feeder
 {
 public:
-    Feeder (OstrelProcessor& p, const juce::AudioBuffer<float>& s, int blockSize = kBlock, int channels = kChannels)
+    Feeder (OstrelProcessor& p, const juce::AudioBuffer<float>& s, int blockSize = kBlock, int channels = kChannels,
+            int samplesPerCall = kSamplesPerCall)
         : processor (p)
         , source (s)
         , block (blockSize)
-        , work (channels, blockSize)
+        , blocksPerCall (std::max (1, samplesPerCall / blockSize))
+        , staging (channels, blocksPerCall * blockSize)
     {
+        for (int b = 0; b < blocksPerCall; ++b)
+        {
+            std::array<float*, kChannels> starts {};
+            for (int c = 0; c < channels; ++c)
+                starts[(size_t) c] = staging.getWritePointer (c, b * block);
+            blocks.emplace_back (starts.data(), channels, block);
+        }
     }
 
     double processNext()
     {
-        for (int c = 0; c < work.getNumChannels(); ++c)
-            work.copyFrom (c, 0, source, c, position, block);
-        position = (position + block) % (source.getNumSamples() - block);
+        const int span = staging.getNumSamples();
+        for (int c = 0; c < staging.getNumChannels(); ++c)
+            staging.copyFrom (c, 0, source, c, position, span);
+        position = (position + span) % (source.getNumSamples() - span);
 
         const double before = threadCpuSeconds();
-        processor.processBlock (work, midi);
+        for (auto& view : blocks)
+            processor.processBlock (view, midi);
         return threadCpuSeconds() - before;
     }
 
-    int blockSize() const noexcept { return block; }
+    int samplesPerCall() const noexcept { return staging.getNumSamples(); }
 
 private:
     OstrelProcessor& processor;
     const juce::AudioBuffer<float>& source;
     int block;
-    juce::AudioBuffer<float> work;
+    int blocksPerCall;
+    juce::AudioBuffer<float> staging;
+    std::vector<juce::AudioBuffer<float>> blocks; // views into staging, one per block
     juce::MidiBuffer midi;
     int position = 0;
 };
@@ -93,17 +112,17 @@ void report (benchmark::State& state, double audioSeconds, double cpuSeconds)
     state.counters["x_realtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
 
-// One block per iteration, reported as x real time at the given rate.
+// One stretch of blocks per iteration, reported as x real time at the given rate.
 void timeBlocks (benchmark::State& state, Feeder& feeder, double rate)
 {
     double cpuSeconds = 0.0;
-    long blocks = 0;
+    long samples = 0;
     for (auto _ : state)
     {
         cpuSeconds += feeder.processNext();
-        ++blocks;
+        samples += feeder.samplesPerCall();
     }
-    report (state, (double) (blocks * feeder.blockSize()) / rate, cpuSeconds);
+    report (state, (double) samples / rate, cpuSeconds);
 }
 
 // One instance, 48 kHz stereo, 512-sample blocks, at one "os" and "stage" index.
@@ -142,27 +161,19 @@ void LoudThenSilence (benchmark::State& state, bool timeSilence)
     const auto loud = makeNoise (1.0f);
     juce::AudioBuffer<float> silent (kChannels, loud.getNumSamples());
     silent.clear();
-    Feeder loudFeeder (processor, loud), silentFeeder (processor, silent);
+    Feeder loudFeeder (processor, loud, kBlock, kChannels, kBurstSamples);
+    Feeder silentFeeder (processor, silent, kBlock, kChannels, kBurstSamples);
 
     double cpuSeconds = 0.0;
-    long timedBlocks = 0;
+    long timedSamples = 0;
     for (auto _ : state)
     {
-        for (int i = 0; i < kBurstBlocks; ++i)
-        {
-            const double loudSeconds = loudFeeder.processNext();
-            if (!timeSilence)
-                cpuSeconds += loudSeconds;
-        }
-        for (int i = 0; i < kBurstBlocks; ++i)
-        {
-            const double silentSeconds = silentFeeder.processNext();
-            if (timeSilence)
-                cpuSeconds += silentSeconds;
-        }
-        timedBlocks += kBurstBlocks;
+        const double loudSeconds = loudFeeder.processNext();
+        const double silentSeconds = silentFeeder.processNext();
+        cpuSeconds += timeSilence ? silentSeconds : loudSeconds;
+        timedSamples += kBurstSamples;
     }
-    report (state, (double) (timedBlocks * kBlock) / kRate, cpuSeconds);
+    report (state, (double) timedSamples / kRate, cpuSeconds);
 }
 
 // At 96 kHz and 4x the equaliser runs at 384 kHz. The same settings, once set before preparing
@@ -197,7 +208,7 @@ void HighRate (benchmark::State& state, bool glided)
 
     const auto source = makeNoise (kSignalLevel);
     Feeder feeder (processor, source);
-    for (int i = 0; i < (int) (kGlideSeconds * kHighRate) / kBlock; ++i)
+    for (int i = 0; i < (int) (kGlideSeconds * kHighRate) / feeder.samplesPerCall() + 1; ++i)
         feeder.processNext();
     timeBlocks (state, feeder, kHighRate);
 }

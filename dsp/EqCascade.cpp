@@ -96,21 +96,28 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
         up[l] = (l + lanes - 2) % lanes;
     const auto moveUp = hn::SetTableIndices (d, up);
     const M firstSlot = hn::FirstN (d, 2);
+    M rightLane;
+    {
+        HWY_ALIGN double odd[hn::MaxLanes (d)];
+        for (int l = 0; l < lanes; ++l)
+            odd[l] = (double) (l % 2);
+        rightLane = hn::Gt (hn::Load (d, odd), hn::Zero (d));
+    }
     const hn::Rebind<float, D> f;
 
     float* left = channels[0].samples;
     float* right = numChannels > 1 ? channels[1].samples : nullptr;
-    HWY_ALIGN double pair[2] = {};
     HWY_ALIGN double last[hn::MaxLanes (d)];
 
     // Step t: the samples t enter; masked (for the first and last places - 1 steps, where some
     // places have no sample) keeps the states of the places whose sample t - b is outside the run.
     const auto step = [&] (int t, bool masked)
     {
-        pair[0] = t < numSamples ? left[t] : 0.0;
-        pair[1] = right != nullptr && t < numSamples ? right[t] : 0.0;
-        const V first =
-            hn::IfThenElse (firstSlot, hn::LoadDup128 (d, pair), hn::TableLookupLanes (out[kGroups - 1], moveUp));
+        // The new samples go in by register: two scalar stores read back as one vector would wait
+        // for the stores to retire, and with them for every step before.
+        const V fresh = hn::IfThenElse (rightLane, hn::Set (d, right != nullptr && t < numSamples ? right[t] : 0.0f),
+                                        hn::Set (d, t < numSamples ? left[t] : 0.0f));
+        const V first = hn::IfThenElse (firstSlot, fresh, hn::TableLookupLanes (out[kGroups - 1], moveUp));
         for (int g = kGroups - 1; g >= 0; --g)
         {
             const V x = g > 0 ? out[g - 1] : first;

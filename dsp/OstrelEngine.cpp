@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -67,6 +68,47 @@ void sanitise (float* samples, int numSamples) noexcept
         samples[i] = std::abs (x) <= std::numeric_limits<float>::max() ? limited : 0.0f;
     }
 }
+
+// The signal's way out, one sample after another with nothing carried between them: auto gain,
+// output gain or delta, M/S decoding, the mix towards the dry signal. Each combination of
+// channel count, delta and M/S is a loop of its own, free of branches, so that it vectorises.
+// Returns how many samples written are over the clip threshold.
+template <bool stereo, bool delta, bool midSide>
+int mixSignal (float* out0, float* out1, const float* w0, const float* w1, const float* d0, const float* d1,
+               const float* gains, const float* outputGains, const float* mixes, int n) noexcept
+{
+    // A count, which vectorises, where a flag or a running maximum would not.
+    int clips = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float p0 = gains[i] * w0[i];
+        const float e0 = midSide ? (d0[i] + d1[i]) * 0.5f : d0[i];
+        float y0 = delta ? p0 - e0 : p0 * outputGains[i];
+        float y1 = 0.0f;
+        if constexpr (stereo)
+        {
+            const float p1 = gains[i] * w1[i];
+            const float e1 = midSide ? (d0[i] - d1[i]) * 0.5f : d1[i];
+            y1 = delta ? p1 - e1 : p1 * outputGains[i];
+            if constexpr (midSide)
+            {
+                const float m = y0, side = y1;
+                y0 = m + side;
+                y1 = m - side;
+            }
+        }
+        const float o0 = y0 + (d0[i] - y0) * mixes[i];
+        out0[i] = o0;
+        clips += std::abs (o0) > kClipThreshold ? 1 : 0;
+        if constexpr (stereo)
+        {
+            const float o1 = y1 + (d1[i] - y1) * mixes[i];
+            out1[i] = o1;
+            clips += std::abs (o1) > kClipThreshold ? 1 : 0;
+        }
+    }
+    return clips;
+}
 } // namespace
 
 void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
@@ -102,6 +144,7 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
     gainFastCoefficient = onePole (kGainFastSeconds, rate);
     warmUpLength = (int) (kWarmUpSeconds * rate);
     inputDcPole = DriveStage::dcBlockerPole (rate);
+    maxAutoGain = dbToGain (kAutoGainRangeDb);
 
     bypassMix = initial.bypass ? 1.0f : 0.0f;
     eqMix = initial.eqIn ? 1.0f : 0.0f;
@@ -255,15 +298,14 @@ void OstrelEngine::runEqualisers (float* const* oversampled, int numChannels, in
     EqSection::processPair (eqA, oversampled[0], eqB, oversampled[1], count);
 }
 
-float OstrelEngine::autoGainTarget() const noexcept
+float OstrelEngine::autoGainTarget (double powerIn, double powerOut, float gainNow) const noexcept
 {
     if (!settings.autoGain)
         return 1.0f;
-    if (inputPower < kSilenceThreshold)
-        return gain;
-    const float maxGain = dbToGain (kAutoGainRangeDb);
-    const auto ratio = (float) std::sqrt (inputPower / std::max (outputPower, (double) kMinOutputPower));
-    return std::clamp (ratio, 1.0f / maxGain, maxGain);
+    if (powerIn < kSilenceThreshold)
+        return gainNow;
+    const auto ratio = (float) std::sqrt (powerIn / std::max (powerOut, (double) kMinOutputPower));
+    return std::clamp (ratio, 1.0f / maxAutoGain, maxAutoGain);
 }
 
 void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, bool midSide,
@@ -299,48 +341,75 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     // The levels, the auto gain and the smoothed gains, mixes and fades follow one another
     // sample by sample; that run of recursions goes first, on its own, and leaves per sample what
     // the signal needs. The signal then goes through in a loop with nothing carried from one
-    // sample to the next.
+    // sample to the next. The recursions' states live in locals for the run: as members, each
+    // step would store them and load them back through memory.
     float* const gains = gainRun.data();
     float* const outputGains = outputGainRun.data();
     float* const mixes = mixRun.data();
-    for (int i = 0; i < n; ++i)
     {
-        const auto at = (size_t) i;
-        double powerIn = 0.0;
-        double powerOut = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+        double powerInAverage = inputPower;
+        double powerOutAverage = outputPower;
+        int warmUp = warmUpCount;
+        std::uint32_t counter = sampleCounter;
+        float gainNow = gain;
+        float target = gainTarget;
+        float outputNow = outputGain;
+        float bypassNow = bypassMix;
+        float fade = modeFade;
+        int hold = modeHold;
+        const bool bypass = settings.bypass;
+        const bool modeChanging = requestedMode != channelMode;
+
+        for (int i = 0; i < n; ++i)
         {
-            powerIn += (double) measured[(size_t) c][at] * measured[(size_t) c][at];
-            powerOut += (double) work[(size_t) c][at] * work[(size_t) c][at];
+            const auto at = (size_t) i;
+            double powerIn = 0.0;
+            double powerOut = 0.0;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                powerIn += (double) measured[(size_t) c][at] * measured[(size_t) c][at];
+                powerOut += (double) work[(size_t) c][at] * work[(size_t) c][at];
+            }
+
+            // A plain running mean until the long average has enough history.
+            double weight = powerCoefficient;
+            if (warmUp < warmUpLength)
+            {
+                ++warmUp;
+                weight = std::max (1.0 / warmUp, (double) powerCoefficient);
+            }
+            ++counter;
+            powerInAverage += (powerIn / channelCount - powerInAverage) * weight;
+            powerOutAverage += (powerOut * midSideFactor / channelCount - powerOutAverage) * weight;
+
+            if (counter % kDecisionInterval == 0)
+                target = autoGainTarget (powerInAverage, powerOutAverage, gainNow);
+            gainNow += (target - gainNow) * (warmUp < warmUpLength ? gainFastCoefficient : gainSlowCoefficient);
+            outputNow += (outputTarget - outputNow) * outputCoefficient;
+
+            bypassNow = bypass ? std::min (bypassNow + bypassStep, 1.0f) : std::max (bypassNow - bypassStep, 0.0f);
+            if (modeChanging)
+                fade = std::min (fade + fadeOutStep, 1.0f);
+            else if (hold > 0)
+                --hold;
+            else
+                fade = std::max (fade - fadeInStep, 0.0f);
+
+            gains[i] = gainNow;
+            outputGains[i] = outputNow;
+            mixes[i] = std::max (fade, bypassNow);
         }
 
-        // A plain running mean until the long average has enough history.
-        double weight = powerCoefficient;
-        if (warmUpCount < warmUpLength)
-        {
-            ++warmUpCount;
-            weight = std::max (1.0 / warmUpCount, (double) powerCoefficient);
-        }
-        ++sampleCounter;
-        inputPower += (powerIn / channelCount - inputPower) * weight;
-        outputPower += (powerOut * midSideFactor / channelCount - outputPower) * weight;
-
-        if (sampleCounter % kDecisionInterval == 0)
-            gainTarget = autoGainTarget();
-        gain += (gainTarget - gain) * (warmUpCount < warmUpLength ? gainFastCoefficient : gainSlowCoefficient);
-        outputGain += (outputTarget - outputGain) * outputCoefficient;
-
-        bypassMix = settings.bypass ? std::min (bypassMix + bypassStep, 1.0f) : std::max (bypassMix - bypassStep, 0.0f);
-        if (requestedMode != channelMode)
-            modeFade = std::min (modeFade + fadeOutStep, 1.0f);
-        else if (modeHold > 0)
-            --modeHold;
-        else
-            modeFade = std::max (modeFade - fadeInStep, 0.0f);
-
-        gains[i] = gain;
-        outputGains[i] = outputGain;
-        mixes[i] = std::max (modeFade, bypassMix);
+        inputPower = powerInAverage;
+        outputPower = powerOutAverage;
+        warmUpCount = warmUp;
+        sampleCounter = counter;
+        gain = gainNow;
+        gainTarget = target;
+        outputGain = outputNow;
+        bypassMix = bypassNow;
+        modeFade = fade;
+        modeHold = hold;
     }
 
     // The dry signal, delayed by the latency: from the line for the first samples, then from this
@@ -369,49 +438,26 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     }
     delayWrite = (firstWrite + n) % delayLength;
 
-    const bool delta = settings.delta;
     const float* w0 = work[0].data();
     const float* w1 = work[1].data();
     const float* d0 = dryAligned[0].data();
     const float* d1 = dryAligned[1].data();
-    bool clipped = false;
-    if (numChannels == 2)
+    int clips = 0;
+    const auto run = [&] (auto stereo, auto delta, auto encoded)
     {
-        float* out0 = channels[0];
-        float* out1 = channels[1];
-        for (int i = 0; i < n; ++i)
-        {
-            const float e0 = midSide ? (d0[i] + d1[i]) * 0.5f : d0[i];
-            const float e1 = midSide ? (d0[i] - d1[i]) * 0.5f : d1[i];
-            const float p0 = gains[i] * w0[i];
-            const float p1 = gains[i] * w1[i];
-            float y0 = delta ? p0 - e0 : p0 * outputGains[i];
-            float y1 = delta ? p1 - e1 : p1 * outputGains[i];
-            if (midSide)
-            {
-                const float m = y0, side = y1;
-                y0 = m + side;
-                y1 = m - side;
-            }
-            const float o0 = y0 + (d0[i] - y0) * mixes[i];
-            const float o1 = y1 + (d1[i] - y1) * mixes[i];
-            clipped |= (std::abs (o0) > kClipThreshold) | (std::abs (o1) > kClipThreshold);
-            out0[i] = o0;
-            out1[i] = o1;
-        }
-    }
+        clips = mixSignal<stereo, delta, encoded> (channels[0], numChannels == 2 ? channels[1] : nullptr, w0, w1, d0,
+                                                   d1, gains, outputGains, mixes, n);
+    };
+    constexpr std::true_type yes;
+    constexpr std::false_type no;
+    const bool delta = settings.delta;
+    if (numChannels == 1)
+        delta ? run (no, yes, no) : run (no, no, no);
+    else if (midSide)
+        delta ? run (yes, yes, yes) : run (yes, no, yes);
     else
-    {
-        float* out0 = channels[0];
-        for (int i = 0; i < n; ++i)
-        {
-            const float p0 = gains[i] * w0[i];
-            const float y0 = delta ? p0 - d0[i] : p0 * outputGains[i];
-            const float o0 = y0 + (d0[i] - y0) * mixes[i];
-            clipped |= std::abs (o0) > kClipThreshold;
-            out0[i] = o0;
-        }
-    }
+        delta ? run (yes, yes, no) : run (yes, no, no);
+    const bool clipped = clips > 0;
     if (clipped)
         clipFlag = true;
 }

@@ -53,7 +53,7 @@ private:
     void runEqualisers (float* const* oversampled, int numChannels, int count, bool dual) noexcept;
     void outputStage (float* const* channels, int numChannels, int numSamples, bool midSide,
                       int requestedMode) noexcept;
-    float autoGainTarget() const noexcept;
+    float autoGainTarget (double powerIn, double powerOut, float gainNow) const noexcept;
 
     using Buffers = std::array<std::vector<float>, 2>;
 
@@ -76,6 +76,7 @@ private:
     float gainSlowCoefficient = 0.0f;
     float gainFastCoefficient = 0.0f;
     int warmUpCount = 0;
+    float maxAutoGain = 1.0f;
     int warmUpLength = 0;
 
     float bypassMix = 0.0f; // 0 processed, 1 dry

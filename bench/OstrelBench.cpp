@@ -12,9 +12,9 @@ namespace
 constexpr double kRate = 48000.0; // Hz
 constexpr int kBlock = 512;
 constexpr int kChannels = 2;
-constexpr int kSourceSeconds = 2;     // the input loops over this much noise
-constexpr float kSignalLevel = 0.25f; // -12 dBFS noise
-constexpr int kSamplesPerCall = 8192; // timed together: 16 blocks of 512, 256 of 32
+constexpr int kSourceSeconds = 2;          // the input loops over this much noise
+constexpr float kSignalLevel = 0.25f;      // -12 dBFS noise
+constexpr int kSamplesPerCall = 8192;      // timed together: 16 blocks of 512, 256 of 32
 constexpr int kBurstSamples = 47 * kBlock; // about half a second
 
 const char* const kOversampling[] = { "1x", "2x", "4x" };

@@ -17,23 +17,32 @@ using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 
-// The bands one after another, for a target with a single lane.
+// The bands one after another, sample by sample, for a target with a single lane.
 void runInOrder (const CascadeChannel& channel, int numSamples)
 {
+    double s1[kMaxCascadeBands], s2[kMaxCascadeBands];
     for (int k = 0; k < channel.count; ++k)
     {
-        const CascadeBand& band = channel.bands[k];
-        double s1 = *band.s1, s2 = *band.s2;
-        for (int i = 0; i < numSamples; ++i)
+        s1[k] = *channel.bands[k].s1;
+        s2[k] = *channel.bands[k].s2;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double x = channel.samples[i];
+        for (int k = 0; k < channel.count; ++k)
         {
-            const double x = channel.samples[i];
-            const double y = band.b0 * x + s1;
-            s1 = band.b1 * x - band.a1 * y + s2;
-            s2 = band.b2 * x - band.a2 * y;
-            channel.samples[i] = (float) y;
+            const CascadeBand& band = channel.bands[k];
+            const double y = band.b0 * x + s1[k];
+            s1[k] = band.b1 * x - band.a1 * y + s2[k];
+            s2[k] = band.b2 * x - band.a2 * y;
+            x = y;
         }
-        *band.s1 = s1;
-        *band.s2 = s2;
+        channel.samples[i] = (float) x;
+    }
+    for (int k = 0; k < channel.count; ++k)
+    {
+        *channel.bands[k].s1 = s1[k];
+        *channel.bands[k].s2 = s2[k];
     }
 }
 
@@ -103,7 +112,6 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
             odd[l] = (double) (l % 2);
         rightLane = hn::Gt (hn::Load (d, odd), hn::Zero (d));
     }
-    const hn::Rebind<float, D> f;
 
     float* left = channels[0].samples;
     float* right = numChannels > 1 ? channels[1].samples : nullptr;
@@ -137,8 +145,7 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
                 s1[g] = nextS1;
                 s2[g] = nextS2;
             }
-            // Each band hands the next one its output in single precision, as samples are stored.
-            out[g] = hn::IfThenElse (band[g], hn::PromoteTo (d, hn::DemoteTo (f, y)), x);
+            out[g] = hn::IfThenElse (band[g], y, x);
         }
         const int done = t - (places - 1);
         if (done >= 0 && done < numSamples)

@@ -22,12 +22,11 @@ struct CascadeChannel
 
 constexpr int kMaxCascadeBands = 8;
 
-/** Runs each channel's bands in order over its samples in place, each band in double and its
-    output rounded to single precision before the next band reads it, exactly as the bands one
-    after another would. The bands run side by side in vector lanes as a wavefront (band k on
-    sample n beside band k + 1 on sample n - 1), their states in registers for the whole run, and
-    the channels' wavefronts step together so that their arithmetic overlaps. Every vector target
-    gives the same bits. numChannels 1 or 2. Audio thread: allocates nothing. */
+/** Runs each channel's bands in order over its samples in place, in double from the first band to
+    the last, the result rounded to single precision once. The bands run side by side in vector lanes as a wavefront
+   (band k on sample n beside band k + 1 on sample n - 1), their states in registers for the whole run, and the
+   channels' wavefronts step together so that their arithmetic overlaps. Every vector target gives the same bits.
+   numChannels 1 or 2. Audio thread: allocates nothing. */
 void runCascades (const CascadeChannel* channels, int numChannels, int numSamples) noexcept;
 
 } // namespace kelvra::dsp

@@ -7,9 +7,9 @@
 
 namespace
 {
-constexpr int kMaxLatency = 24; // samples, at 4x
+constexpr int kMaxLatency = OstrelEngine::kMaxLatency;
 constexpr int kMaxFactor = 4;
-constexpr int kDecisionInterval = 16; // samples between auto-gain decisions
+constexpr int kDecisionInterval = OstrelEngine::kDecisionInterval;
 
 constexpr double kOutputSmoothingSeconds = 0.025;
 constexpr double kBypassRampSeconds = 0.02;
@@ -121,14 +121,12 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
     {
         work[c].assign (size, 0.0f);
         dry[c].assign (size, 0.0f);
-        delay[c].assign (kMaxLatency + size + 1, 0.0f);
         preEq[c].assign (kMaxFactor * size, 0.0f);
         dryWithoutDc[c].assign (size, 0.0f);
         dryAligned[c].assign (size, 0.0f);
     }
     for (auto* run : { &gainRun, &outputGainRun, &mixRun })
         run->assign (size, 0.0f);
-    delayWrite = 0;
     oversampler.prepare (maximumBlock);
 
     settings = initial;
@@ -145,10 +143,24 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
     warmUpLength = (int) (kWarmUpSeconds * rate);
     inputDcPole = DriveStage::dcBlockerPole (rate);
     maxAutoGain = dbToGain (kAutoGainRangeDb);
+    {
+        const double keep = 1.0 - (double) powerCoefficient;
+        intervalDecay = std::pow (keep, (double) kDecisionInterval);
+        intervalWeights[0] = powerCoefficient;
+        for (int place = 1; place < kDecisionInterval; ++place)
+            intervalWeights[(size_t) place] = powerCoefficient * std::pow (keep, (double) (kDecisionInterval - place));
+        for (size_t j = 0; j < gainPowers.size(); ++j)
+        {
+            gainPowers[j] = (float) std::pow (1.0 - (double) gainSlowCoefficient, (double) j);
+            outputPowers[j] = (float) std::pow (1.0 - (double) outputCoefficient, (double) j);
+        }
+    }
+    inputDcPoleSquared = inputDcPole * inputDcPole;
 
     bypassMix = initial.bypass ? 1.0f : 0.0f;
     eqMix = initial.eqIn ? 1.0f : 0.0f;
-    outputGain = dbToGain (initial.outputDb);
+    const float startGain = dbToGain (initial.outputDb);
+    outputGlide = { startGain, startGain, startGain, 0 };
     reset();
 }
 
@@ -158,17 +170,21 @@ void OstrelEngine::reset() noexcept
     eqB.clearState();
     oversampler.reset();
     drive.clearState();
-    for (auto& line : delay)
-        std::fill (line.begin(), line.end(), 0.0f);
-    delayWrite = 0;
+    dryTail = {};
 
     warmUpCount = 0;
+    levelsSettled = false;
     gain = 1.0f;
+    gainAnchor = 1.0f;
     gainTarget = 1.0f;
     inputPower = 0.0;
     outputPower = 0.0;
+    inputPowerSum = 0.0;
+    outputPowerSum = 0.0;
     inputDcHistory = {};
+    inputDcStep = {};
     inputDcBlocked = {};
+    inputDcBlockedBefore = {};
     inputRms = 0.0f;
     clipFlag = false;
 }
@@ -308,85 +324,174 @@ float OstrelEngine::autoGainTarget (double powerIn, double powerOut, float gainN
     return std::clamp (ratio, 1.0f / maxAutoGain, maxAutoGain);
 }
 
+void OstrelEngine::Glide::fill (float* out, int n, float target, const GlidePowers& powers) noexcept
+{
+    if (target != anchorTarget)
+    {
+        anchor = value;
+        anchorTarget = target;
+        steps = 0;
+    }
+    if (anchor == target)
+    {
+        value = target;
+        std::fill_n (out, n, target);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        value = target + (anchor - target) * powers[(size_t) ++steps];
+        out[i] = value;
+        if (steps == kDecisionInterval)
+        {
+            anchor = value;
+            steps = 0;
+        }
+    }
+}
+
+void OstrelEngine::followLevels (const Buffers& measured, int numChannels, int n, bool midSide) noexcept
+{
+    // Mean power per channel; mid and side carry half the level each, so theirs is doubled back.
+    const double inputScale = 1.0 / numChannels;
+    const double outputScale = (midSide ? 2.0 : 1.0) / numChannels;
+    const auto powersAt = [&] (int i, double& in, double& out)
+    {
+        in = 0.0;
+        out = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            in += (double) measured[(size_t) c][(size_t) i] * measured[(size_t) c][(size_t) i];
+            out += (double) work[(size_t) c][(size_t) i] * work[(size_t) c][(size_t) i];
+        }
+        in *= inputScale;
+        out *= outputScale;
+    };
+
+    int i = 0;
+    // Warming up, the averages are plain running means and the gain moves fast, sample by sample;
+    // this goes on to the end of a decision interval.
+    for (; i < n && !levelsSettled; ++i)
+    {
+        double powerIn, powerOut;
+        powersAt (i, powerIn, powerOut);
+        double weight = powerCoefficient;
+        if (warmUpCount < warmUpLength)
+        {
+            ++warmUpCount;
+            weight = std::max (1.0 / warmUpCount, (double) powerCoefficient);
+        }
+        ++sampleCounter;
+        inputPower += (powerIn - inputPower) * weight;
+        outputPower += (powerOut - outputPower) * weight;
+        if (sampleCounter % kDecisionInterval == 0)
+        {
+            gainAnchor = gain;
+            gainTarget = autoGainTarget (inputPower, outputPower, gain);
+        }
+        gain += (gainTarget - gain) * (warmUpCount < warmUpLength ? gainFastCoefficient : gainSlowCoefficient);
+        gainRun[(size_t) i] = gain;
+        levelsSettled = warmUpCount >= warmUpLength && sampleCounter % kDecisionInterval == 0;
+    }
+
+    // Then both run in closed form over each decision interval: the averages take the interval's
+    // weighted powers at its end, and the gain glides from where it stood when the target was
+    // decided. Each sample needs nothing from the one before, and every term depends only on the
+    // sample's place in its interval, so any cut into blocks gives the same bits.
+    double powerIn = inputPower;
+    double powerOut = outputPower;
+    double sumIn = inputPowerSum;
+    double sumOut = outputPowerSum;
+    float gainNow = gain;
+    float anchor = gainAnchor;
+    float target = gainTarget;
+    std::uint32_t counter = sampleCounter;
+    for (; i < n; ++i)
+    {
+        double in, out;
+        powersAt (i, in, out);
+        const auto place = (size_t) (++counter % kDecisionInterval);
+        sumIn += in * intervalWeights[place];
+        sumOut += out * intervalWeights[place];
+        if (place == 0)
+        {
+            powerIn = intervalDecay * powerIn + sumIn;
+            powerOut = intervalDecay * powerOut + sumOut;
+            sumIn = sumOut = 0.0;
+            anchor = gainNow;
+            target = autoGainTarget (powerIn, powerOut, gainNow);
+        }
+        gainNow = target + (anchor - target) * gainPowers[place + 1];
+        gainRun[(size_t) i] = gainNow;
+    }
+    inputPower = powerIn;
+    outputPower = powerOut;
+    inputPowerSum = sumIn;
+    outputPowerSum = sumOut;
+    gain = gainNow;
+    gainAnchor = anchor;
+    gainTarget = target;
+    sampleCounter = counter;
+}
+
 void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, bool midSide,
                                 int requestedMode) noexcept
 {
     const int latency = latencySamples();
-    const int delayLength = (int) delay[0].size();
     const auto fadeOutStep = (float) (1.0 / (kModeFadeOutSeconds * sampleRate));
     const auto fadeInStep = (float) (1.0 / (kModeFadeInSeconds * sampleRate));
     const float outputTarget = dbToGain (settings.outputDb);
-    // Mid and side carry half the level each, so their summed power is doubled back.
-    const double midSideFactor = midSide ? 2.0 : 1.0;
-    const auto channelCount = (double) numChannels;
 
     // TUBE and IRON block DC at their output, so DC at the input is not level the auto gain
-    // should make up for; CLEAN passes it, so there it counts on both sides. A loop of its own
-    // keeps the blockers' states in registers, and the channels side by side overlap their
-    // recursions.
-    auto dcHistory = inputDcHistory;
-    auto dcBlocked = inputDcBlocked;
-    for (size_t i = 0; i < (size_t) n; ++i)
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
+    // should make up for; CLEAN passes it, so there it counts on both sides. The blocker
+    // y[n] = p y[n-1] + (x[n] - x[n-1]) runs as y[n] = p^2 y[n-2] + (u[n] + p u[n-1]), u being the
+    // input's steps: each sample then waits only for the one two before it.
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        const float* x = dry[c].data();
+        float* y = dryWithoutDc[c].data();
+        float previousInput = inputDcHistory[c];
+        float previousStep = inputDcStep[c];
+        float y1 = inputDcBlocked[c];
+        float y2 = inputDcBlockedBefore[c];
+        for (int i = 0; i < n; ++i)
         {
-            const float x = dry[c][i];
-            dcBlocked[c] = inputDcPole * dcBlocked[c] + (x - dcHistory[c]);
-            dcHistory[c] = x;
-            dryWithoutDc[c][i] = dcBlocked[c];
+            const float step = x[i] - previousInput;
+            const float now = inputDcPoleSquared * y2 + (step + inputDcPole * previousStep);
+            y[i] = now;
+            previousInput = x[i];
+            previousStep = step;
+            y2 = y1;
+            y1 = now;
         }
-    inputDcHistory = dcHistory;
-    inputDcBlocked = dcBlocked;
+        inputDcHistory[c] = previousInput;
+        inputDcStep[c] = previousStep;
+        inputDcBlocked[c] = y1;
+        inputDcBlockedBefore[c] = y2;
+    }
     const Buffers& measured = settings.stage != kClean ? dryWithoutDc : dry;
 
-    // The levels, the auto gain and the smoothed gains, mixes and fades follow one another
-    // sample by sample; that run of recursions goes first, on its own, and leaves per sample what
-    // the signal needs. The signal then goes through in a loop with nothing carried from one
-    // sample to the next. The recursions' states live in locals for the run: as members, each
-    // step would store them and load them back through memory.
     float* const gains = gainRun.data();
     float* const outputGains = outputGainRun.data();
     float* const mixes = mixRun.data();
+    followLevels (measured, numChannels, n, midSide);
+    outputGlide.fill (outputGains, n, outputTarget, outputPowers);
+
+    // The bypass and mode-change mixes: constant but for their ramps.
+    const bool bypass = settings.bypass;
+    const bool modeChanging = requestedMode != channelMode;
+    const bool bypassResting = bypass ? bypassMix >= 1.0f : bypassMix <= 0.0f;
+    if (bypassResting && !modeChanging && modeHold == 0 && modeFade <= 0.0f)
     {
-        double powerInAverage = inputPower;
-        double powerOutAverage = outputPower;
-        int warmUp = warmUpCount;
-        std::uint32_t counter = sampleCounter;
-        float gainNow = gain;
-        float target = gainTarget;
-        float outputNow = outputGain;
+        std::fill_n (mixes, n, std::max (modeFade, bypassMix));
+    }
+    else
+    {
         float bypassNow = bypassMix;
         float fade = modeFade;
         int hold = modeHold;
-        const bool bypass = settings.bypass;
-        const bool modeChanging = requestedMode != channelMode;
-
         for (int i = 0; i < n; ++i)
         {
-            const auto at = (size_t) i;
-            double powerIn = 0.0;
-            double powerOut = 0.0;
-            for (int c = 0; c < numChannels; ++c)
-            {
-                powerIn += (double) measured[(size_t) c][at] * measured[(size_t) c][at];
-                powerOut += (double) work[(size_t) c][at] * work[(size_t) c][at];
-            }
-
-            // A plain running mean until the long average has enough history.
-            double weight = powerCoefficient;
-            if (warmUp < warmUpLength)
-            {
-                ++warmUp;
-                weight = std::max (1.0 / warmUp, (double) powerCoefficient);
-            }
-            ++counter;
-            powerInAverage += (powerIn / channelCount - powerInAverage) * weight;
-            powerOutAverage += (powerOut * midSideFactor / channelCount - powerOutAverage) * weight;
-
-            if (counter % kDecisionInterval == 0)
-                target = autoGainTarget (powerInAverage, powerOutAverage, gainNow);
-            gainNow += (target - gainNow) * (warmUp < warmUpLength ? gainFastCoefficient : gainSlowCoefficient);
-            outputNow += (outputTarget - outputNow) * outputCoefficient;
-
             bypassNow = bypass ? std::min (bypassNow + bypassStep, 1.0f) : std::max (bypassNow - bypassStep, 0.0f);
             if (modeChanging)
                 fade = std::min (fade + fadeOutStep, 1.0f);
@@ -394,49 +499,33 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
                 --hold;
             else
                 fade = std::max (fade - fadeInStep, 0.0f);
-
-            gains[i] = gainNow;
-            outputGains[i] = outputNow;
             mixes[i] = std::max (fade, bypassNow);
         }
-
-        inputPower = powerInAverage;
-        outputPower = powerOutAverage;
-        warmUpCount = warmUp;
-        sampleCounter = counter;
-        gain = gainNow;
-        gainTarget = target;
-        outputGain = outputNow;
         bypassMix = bypassNow;
         modeFade = fade;
         modeHold = hold;
     }
 
-    // The dry signal, delayed by the latency: from the line for the first samples, then from this
-    // chunk itself; the chunk then goes into the line.
-    const int firstWrite = delayWrite;
+    // The dry signal, delayed by the latency: the last samples of the chunks before, then this
+    // chunk's own; the tail then keeps the last kMaxLatency samples for the next chunk.
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto ch = (size_t) c;
-        float* aligned = dryAligned[ch].data();
-        for (int i = 0; i < n; ++i)
+        auto& tail = dryTail[(size_t) c];
+        const float* in = dry[(size_t) c].data();
+        float* aligned = dryAligned[(size_t) c].data();
+        const int fromTail = std::min (latency, n);
+        std::copy_n (tail.data() + kMaxLatency - latency, fromTail, aligned);
+        std::copy_n (in, n - fromTail, aligned + fromTail);
+        if (n >= kMaxLatency)
         {
-            int read = firstWrite + i - latency;
-            if (read < 0)
-                read += delayLength;
-            else if (read >= delayLength)
-                read -= delayLength;
-            aligned[i] = i >= latency ? dry[ch][(size_t) (i - latency)] : delay[ch][(size_t) read];
+            std::copy_n (in + n - kMaxLatency, kMaxLatency, tail.data());
         }
-        int write = firstWrite;
-        for (int i = 0; i < n; ++i)
+        else
         {
-            delay[ch][(size_t) write] = dry[ch][(size_t) i];
-            if (++write == delayLength)
-                write = 0;
+            std::copy (tail.begin() + n, tail.end(), tail.begin());
+            std::copy_n (in, n, tail.data() + kMaxLatency - n);
         }
     }
-    delayWrite = (firstWrite + n) % delayLength;
 
     const float* w0 = work[0].data();
     const float* w1 = work[1].data();

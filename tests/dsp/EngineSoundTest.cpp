@@ -21,7 +21,8 @@ namespace test = kelvra::dsp::test;
 using Settings = OstrelEngine::Settings;
 
 constexpr double kRate = 48000.0;
-constexpr int kLength = 24000;
+// Past the level measures' warm-up of 1.5 s, so that the auto gain runs in its settled form too.
+constexpr int kLength = 96000;
 constexpr int kBlock = 160; // not a multiple of any vector width or of the glide step
 
 struct Case
@@ -66,8 +67,9 @@ std::uint64_t fnv1a (const std::vector<float>& samples, std::uint64_t hash = 146
     return hash;
 }
 
-// Both channels, played in blocks; half-way the bands move (a glide) and auto gain comes on.
-std::vector<float> render (const Case& c)
+// Both channels, played in blocks of kBlock or of the sizes given in turn; half-way the bands
+// move (a glide), auto gain comes on and the output gain moves.
+std::vector<float> render (const Case& c, const std::vector<int>& blockSizes = { kBlock })
 {
     OstrelEngine engine;
     engine.prepare (kRate, 512, c.settings);
@@ -83,7 +85,8 @@ std::vector<float> render (const Case& c)
     auto right = test::sine (220.0, kRate, 0.5f, kLength);
     for (int i = 0; i < kLength; ++i)
         right[(size_t) i] += 0.1f * left[(size_t) (kLength - 1 - i)];
-    for (int start = 0; start < kLength; start += kBlock)
+    size_t nextSize = 0;
+    for (int start = 0; start < kLength;)
     {
         if (start == kLength / 2)
         {
@@ -93,21 +96,26 @@ std::vector<float> render (const Case& c)
             later.outputDb = -3.0f;
             apply (later);
         }
+        // Every block size meets the half-way point exactly.
+        const int end = start < kLength / 2 ? kLength / 2 : kLength;
+        const int size = std::min (blockSizes[nextSize++ % blockSizes.size()], end - start);
         float* channels[] = { left.data() + start, right.data() + start };
-        engine.process (channels, c.channels, std::min (kBlock, kLength - start));
+        engine.process (channels, c.channels, size);
+        start += size;
     }
     left.insert (left.end(), right.begin(), right.end());
     return left;
 }
 
+const Case cases[] {
+    { "1x CLEAN L/R", settings (1, 0, 1, 3.0f), 2, 0x2ba8b6817500e7b8ull },
+    { "2x TUBE M/S", settings (2, 1, 2, 7.0f), 2, 0x92c15575b139ee9bull },
+    { "4x IRON L/R", settings (4, 2, 1, 8.0f), 2, 0x7e2e1f040e13ce4cull },
+    { "1x TUBE mono", settings (1, 1, 0, 5.0f), 1, 0xed1878caefd944d0ull },
+};
+
 TEST (EngineSound, EveryTargetGivesTheRecordedBits)
 {
-    const Case cases[] {
-        { "1x CLEAN L/R", settings (1, 0, 1, 3.0f), 2, 0x6cd2f364750bad7aull },
-        { "2x TUBE M/S", settings (2, 1, 2, 7.0f), 2, 0x243a5b603d802335ull },
-        { "4x IRON L/R", settings (4, 2, 1, 8.0f), 2, 0x56fbb2388e4eba4aull },
-        { "1x TUBE mono", settings (1, 1, 0, 5.0f), 1, 0x3511e60eeb5bc8c1ull },
-    };
     for (const auto& c : cases)
     {
         std::vector<float> first;
@@ -124,6 +132,22 @@ TEST (EngineSound, EveryTargetGivesTheRecordedBits)
             });
         const auto digest = fnv1a (first);
         EXPECT_EQ (digest, c.digest) << c.name << ": the sound changed; digest now 0x" << std::hex << digest;
+    }
+}
+// The host's block size is no part of the sound: smoothing, glides, level measures and auto
+// gain step by their own clocks, whatever the cut.
+TEST (EngineSound, AnyCutIntoBlocksGivesTheSameBits)
+{
+    const std::vector<std::vector<int>> cuts { { 1, 2, 3, 5, 8, 13, 21 }, { 512, 17, 300 }, { 33 } };
+    for (const auto& c : cases)
+    {
+        const auto reference = render (c);
+        for (const auto& cut : cuts)
+        {
+            const auto out = render (c, cut);
+            EXPECT_TRUE (std::memcmp (out.data(), reference.data(), out.size() * sizeof (float)) == 0)
+                << c.name << ", blocks of " << cut.front() << " and on";
+        }
     }
 }
 } // namespace

@@ -18,22 +18,20 @@ namespace
 using namespace kelvra::dsp;
 namespace test = kelvra::dsp::test;
 
-// The bands one after another, each in double with its output stored in single precision.
+// The bands one after another in double, the result stored in single precision.
 void referenceCascade (std::vector<Biquad>& bands, std::vector<float>& x)
 {
-    for (auto& band : bands)
+    for (auto& sample : x)
     {
-        double s1 = band.s1[0], s2 = band.s2[0];
-        for (auto& sample : x)
+        double in = sample;
+        for (auto& band : bands)
         {
-            const double in = sample;
-            const double y = band.b0 * in + s1;
-            s1 = band.b1 * in - band.a1 * y + s2;
-            s2 = band.b2 * in - band.a2 * y;
-            sample = (float) y;
+            const double y = band.b0 * in + band.s1[0];
+            band.s1[0] = band.b1 * in - band.a1 * y + band.s2[0];
+            band.s2[0] = band.b2 * in - band.a2 * y;
+            in = y;
         }
-        band.s1[0] = s1;
-        band.s2[0] = s2;
+        sample = (float) in;
     }
 }
 

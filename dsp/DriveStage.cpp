@@ -238,6 +238,9 @@ void DriveStage::prepare (double sampleRate) noexcept
     lowCoefficient = onePole (kLowBandHz, rate);
     toneCoefficient = onePole (std::min (kToneMaxRatio * rate, kToneMaxHz), rate);
     k = (float) (1.0 - std::exp (-1.0 / (kGlideSeconds * rate)));
+    // The bias term goes through the very routine the shaper's lanes use, so that silence maps to
+    // exactly zero.
+    biasOut = vectorTanh (kBias);
     snap = true;
     clearState();
 }
@@ -249,6 +252,10 @@ float DriveStage::dcBlockerPole (double sampleRate) noexcept
 
 void DriveStage::setDrive (float driveKnob, bool iron) noexcept
 {
+    // Handed over every block; the same knob again changes nothing.
+    if (!snap && driveKnob == givenKnob && iron == ironOn)
+        return;
+    givenKnob = driveKnob;
     const float x = std::clamp (driveKnob, 0.0f, 10.0f) / 10.0f;
     driveGainTarget = std::pow (10.0f, (kDriveRangeDb * x + kDriveFloorDb) / 20.0f);
     ironAmountTarget = kIronMin + kIronRange * x;
@@ -269,7 +276,7 @@ void DriveStage::clearState() noexcept
     tone = {};
 }
 
-bool DriveStage::glide (int count, float biasOut) noexcept
+bool DriveStage::glide (int count) noexcept
 {
     if (driveGain + (driveGainTarget - driveGain) * k == driveGain &&
         ironAmount + (ironAmountTarget - ironAmount) * k == ironAmount)
@@ -289,9 +296,6 @@ bool DriveStage::glide (int count, float biasOut) noexcept
 
 void DriveStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // The bias term goes through the very routine the shaper's lanes use, so that silence maps to
-    // exactly zero.
-    const float biasOut = vectorTanh (kBias);
     const int count = std::min (numChannels, 2);
 
     IronPass iron;
@@ -308,7 +312,7 @@ void DriveStage::process (float* const* channels, int numChannels, int numSample
         const int n = std::min (kChunk, numSamples - start);
         float* piece[2] = { count > 0 ? channels[0] + start : nullptr, count > 1 ? channels[1] + start : nullptr };
 
-        const bool gliding = glide (n, biasOut);
+        const bool gliding = glide (n);
         const float normalise = 1.0f / (driveGain * (1.0f - biasOut * biasOut));
         for (int c = 0; c < count; ++c)
             HWY_DYNAMIC_DISPATCH (ShapeBlock)

@@ -34,11 +34,13 @@ struct DriveStage
     float lowCoefficient = 0.01f; // 110 Hz one-pole of the IRON low band
     float toneCoefficient = 1.0f; // IRON output low-pass, at 0.45 of the rate but at most 28 kHz
     float k = 1.0f;               // 25 ms glide per sample
+    float biasOut = 0.0f;         // the shaper's output for silence, before it is taken off
     float driveGain = 1.0f;       // linear gain into the shaper
     float driveGainTarget = 1.0f;
     float ironAmount = 1.0f; // how hard the low band is saturated
     float ironAmountTarget = 1.0f;
     bool ironOn = false;
+    float givenKnob = 0.0f; // the drive knob the targets came from
     bool snap = true;
     std::array<float, 2> shaped {};  // last shaper output, the DC blocker's input history
     std::array<float, 2> blocked {}; // last DC blocker output
@@ -49,7 +51,7 @@ private:
     // Advances the drive and iron glides by count samples; while either still moves, writes the
     // per-sample values into the runs below and returns true. Once an update leaves a value as it
     // was, it stays so (the same update follows), and the glide costs nothing more.
-    bool glide (int count, float biasOut) noexcept;
+    bool glide (int count) noexcept;
 
     // Scratch for one piece, so that process needs no memory of its own at any block size.
     std::array<float, kChunk> gainRun {};      // drive gain per sample while it glides

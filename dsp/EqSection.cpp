@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelvra::dsp
 {
@@ -155,6 +156,13 @@ void EqSection::clearState() noexcept
 
 void EqSection::setTargets (const BandSettings& b) noexcept
 {
+    // The targets follow from the settings alone, and the processor hands them over every block:
+    // the same settings again leave everything as it is.
+    static_assert (sizeof (BandSettings) == 16 * sizeof (float), "compared as a whole");
+    if (!snap && std::memcmp (&b, &given, sizeof (BandSettings)) == 0)
+        return;
+    given = b;
+
     // Turning the low boost up to 3 or more takes 43 % off the attenuation depth.
     const float lowAttenDepth = 1.0f - 0.43f * std::min (std::clamp (b.lowBoost, 0.0f, 10.0f) / 3.0f, 1.0f);
     // The bandwidth knob sweeps the high peak's Q from 2.4 down to 0.38 on a log scale.
@@ -170,13 +178,17 @@ void EqSection::setTargets (const BandSettings& b) noexcept
     target[7] = point (b.airFreq, 15.0f * std::pow (knob (b.air), 1.2f));
 
     if (!snap)
+    {
+        anyMoving = movingBands();
         return;
+    }
 
     snap = false;
     stepCounter = 0;
     current = target;
     for (int i = 0; i < kNumBands; ++i)
         designBand (i);
+    anyMoving = false;
 }
 
 void EqSection::process (float* const* channels, int numChannels, int numSamples, std::array<bool, 2> enabled) noexcept
@@ -233,6 +245,11 @@ void EqSection::processPair (EqSection& a, float* channelA, EqSection& b, float*
 
 bool EqSection::gliding() const noexcept
 {
+    return anyMoving;
+}
+
+bool EqSection::movingBands() const noexcept
+{
     for (int i = 0; i < kNumBands; ++i)
         if (moving (current[(size_t) i], target[(size_t) i]))
             return true;
@@ -277,6 +294,7 @@ void EqSection::glide() noexcept
             from = to;
         designBand (i);
     }
+    anyMoving = movingBands();
 }
 
 void EqSection::designBand (int index) noexcept

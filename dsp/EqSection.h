@@ -85,9 +85,12 @@ struct EqSection
     std::array<Biquad, kNumBands> bands {};
     std::array<Point, kNumBands> current {};
     std::array<Point, kNumBands> target {};
+    BandSettings given {};  // the settings the targets came from
+    bool anyMoving = false; // whether a band is on its way, as of the last setTargets or glide step
 
 private:
     void glide() noexcept;
+    bool movingBands() const noexcept;
     void designBand (int index) noexcept;
     void advanceIdle (int numSamples) noexcept;
     CascadeChannel gather (int channel, float* samples, std::array<CascadeBand, kNumBands>& cascade) noexcept;

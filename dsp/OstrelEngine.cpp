@@ -74,8 +74,12 @@ void sanitise (float* samples, int numSamples) noexcept
 // channel count, delta and M/S is a loop of its own, free of branches, so that it vectorises.
 // Returns how many samples written are over the clip threshold.
 template <bool stereo, bool delta, bool midSide>
-int mixSignal (float* out0, float* out1, const float* w0, const float* w1, const float* d0, const float* d1,
-               const float* gains, const float* outputGains, const float* mixes, int n) noexcept
+// The engine's buffers and the host's channels never overlap, which the compiler would otherwise
+// check at run time, and for short blocks give up on the vector loop.
+int mixSignal (float* __restrict out0, float* __restrict out1, const float* __restrict w0,
+               const float* __restrict w1, const float* __restrict d0, const float* __restrict d1,
+               const float* __restrict gains, const float* __restrict outputGains, const float* __restrict mixes,
+               int n) noexcept
 {
     // A count, which vectorises, where a flag or a running maximum would not.
     int clips = 0;
@@ -127,6 +131,8 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
     }
     for (auto* run : { &gainRun, &outputGainRun, &mixRun })
         run->assign (size, 0.0f);
+    powerInRun.assign (size, 0.0);
+    powerOutRun.assign (size, 0.0);
     oversampler.prepare (maximumBlock);
 
     settings = initial;
@@ -353,19 +359,37 @@ void OstrelEngine::Glide::fill (float* out, int n, float target, const GlidePowe
 void OstrelEngine::followLevels (const Buffers& measured, int numChannels, int n, bool midSide) noexcept
 {
     // Mean power per channel; mid and side carry half the level each, so theirs is doubled back.
+    // Worked out for the whole chunk first, in a loop that vectorises.
     const double inputScale = 1.0 / numChannels;
     const double outputScale = (midSide ? 2.0 : 1.0) / numChannels;
-    const auto powersAt = [&] (int i, double& in, double& out)
     {
-        in = 0.0;
-        out = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+        double* __restrict in = powerInRun.data();
+        double* __restrict out = powerOutRun.data();
+        const float* __restrict m0 = measured[0].data();
+        const float* __restrict w0 = work[0].data();
+        if (numChannels == 2)
         {
-            in += (double) measured[(size_t) c][(size_t) i] * measured[(size_t) c][(size_t) i];
-            out += (double) work[(size_t) c][(size_t) i] * work[(size_t) c][(size_t) i];
+            const float* __restrict m1 = measured[1].data();
+            const float* __restrict w1 = work[1].data();
+            for (int i = 0; i < n; ++i)
+            {
+                in[i] = ((double) m0[i] * m0[i] + (double) m1[i] * m1[i]) * inputScale;
+                out[i] = ((double) w0[i] * w0[i] + (double) w1[i] * w1[i]) * outputScale;
+            }
         }
-        in *= inputScale;
-        out *= outputScale;
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                in[i] = ((double) m0[i] * m0[i]) * inputScale;
+                out[i] = ((double) w0[i] * w0[i]) * outputScale;
+            }
+        }
+    }
+    const auto powersAt = [this] (int i, double& in, double& out)
+    {
+        in = powerInRun[(size_t) i];
+        out = powerOutRun[(size_t) i];
     };
 
     int i = 0;
@@ -446,29 +470,46 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     // should make up for; CLEAN passes it, so there it counts on both sides. The blocker
     // y[n] = p y[n-1] + (x[n] - x[n-1]) runs as y[n] = p^2 y[n-2] + (u[n] + p u[n-1]), u being the
     // input's steps: each sample then waits only for the one two before it.
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    // The channels side by side, so that their chains overlap.
+    const auto blockDc = [this, n] (auto channelCount)
     {
-        const float* x = dry[c].data();
-        float* y = dryWithoutDc[c].data();
-        float previousInput = inputDcHistory[c];
-        float previousStep = inputDcStep[c];
-        float y1 = inputDcBlocked[c];
-        float y2 = inputDcBlockedBefore[c];
-        for (int i = 0; i < n; ++i)
+        constexpr size_t count = decltype (channelCount)::value;
+        const float pole = inputDcPole, pole2 = inputDcPoleSquared;
+        float previousInput[count], previousStep[count], y1[count], y2[count];
+        const float* __restrict x[count];
+        float* __restrict y[count];
+        for (size_t c = 0; c < count; ++c)
         {
-            const float step = x[i] - previousInput;
-            const float now = inputDcPoleSquared * y2 + (step + inputDcPole * previousStep);
-            y[i] = now;
-            previousInput = x[i];
-            previousStep = step;
-            y2 = y1;
-            y1 = now;
+            x[c] = dry[c].data();
+            y[c] = dryWithoutDc[c].data();
+            previousInput[c] = inputDcHistory[c];
+            previousStep[c] = inputDcStep[c];
+            y1[c] = inputDcBlocked[c];
+            y2[c] = inputDcBlockedBefore[c];
         }
-        inputDcHistory[c] = previousInput;
-        inputDcStep[c] = previousStep;
-        inputDcBlocked[c] = y1;
-        inputDcBlockedBefore[c] = y2;
-    }
+        for (size_t i = 0; i < (size_t) n; ++i)
+            for (size_t c = 0; c < count; ++c)
+            {
+                const float step = x[c][i] - previousInput[c];
+                const float now = pole2 * y2[c] + (step + pole * previousStep[c]);
+                y[c][i] = now;
+                previousInput[c] = x[c][i];
+                previousStep[c] = step;
+                y2[c] = y1[c];
+                y1[c] = now;
+            }
+        for (size_t c = 0; c < count; ++c)
+        {
+            inputDcHistory[c] = previousInput[c];
+            inputDcStep[c] = previousStep[c];
+            inputDcBlocked[c] = y1[c];
+            inputDcBlockedBefore[c] = y2[c];
+        }
+    };
+    if (numChannels == 2)
+        blockDc (std::integral_constant<size_t, 2>());
+    else
+        blockDc (std::integral_constant<size_t, 1>());
     const Buffers& measured = settings.stage != kClean ? dryWithoutDc : dry;
 
     float* const gains = gainRun.data();

@@ -86,6 +86,8 @@ private:
     Buffers dryAligned;   // the chunk's input delayed by the latency
     // Per sample of the chunk: the auto gain, the output gain and the dry mix.
     std::vector<float> gainRun, outputGainRun, mixRun;
+    // Per sample of the chunk: the mean input and output power.
+    std::vector<double> powerInRun, powerOutRun;
     std::array<std::array<float, kMaxLatency>, 2> dryTail {}; // the last input samples
 
     float outputCoefficient = 0.0f;

@@ -118,8 +118,31 @@ void BM_EqVectorPair (benchmark::State& state)
         benchmark::Counter (2.0 * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
     hwy::SetSupportedTargetsForTest (0);
 }
+
+// The same pair on the best target in blocks of 32: what each call costs beyond its samples.
+void BM_EqVectorPairSmallBlocks (benchmark::State& state)
+{
+    constexpr int kSmall = 32;
+    auto a = makeSection();
+    auto b = makeSection();
+    const auto input = makeNoise();
+    std::vector<float> x = input, y = input;
+    for (auto _ : state)
+    {
+        x = input;
+        y = input;
+        for (int start = 0; start < kBlock; start += kSmall)
+            EqSection::processPair (a, x.data() + start, b, y.data() + start, kSmall);
+        benchmark::DoNotOptimize (x.data());
+        benchmark::DoNotOptimize (y.data());
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * kBlock * 2);
+    state.counters["x_realtime"] =
+        benchmark::Counter (2.0 * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
 } // namespace
 
 BENCHMARK (BM_EqScalarPieces);
 BENCHMARK (BM_EqVectorCascade);
 BENCHMARK (BM_EqVectorPair)->DenseRange (0, 4);
+BENCHMARK (BM_EqVectorPairSmallBlocks);

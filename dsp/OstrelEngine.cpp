@@ -165,8 +165,9 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
 
     bypassMix = initial.bypass ? 1.0f : 0.0f;
     eqMix = initial.eqIn ? 1.0f : 0.0f;
-    const float startGain = dbToGain (initial.outputDb);
-    outputGlide = { startGain, startGain, startGain, 0 };
+    outputDbGiven = initial.outputDb;
+    outputTarget = dbToGain (initial.outputDb);
+    outputGlide = { outputTarget, outputTarget, outputTarget, 0 };
     reset();
 }
 
@@ -464,7 +465,12 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     const int latency = latencySamples();
     const auto fadeOutStep = (float) (1.0 / (kModeFadeOutSeconds * sampleRate));
     const auto fadeInStep = (float) (1.0 / (kModeFadeInSeconds * sampleRate));
-    const float outputTarget = dbToGain (settings.outputDb);
+    // The knob's gain, worked out again only when the knob moves.
+    if (settings.outputDb != outputDbGiven)
+    {
+        outputDbGiven = settings.outputDb;
+        outputTarget = dbToGain (settings.outputDb);
+    }
 
     // TUBE and IRON block DC at their output, so DC at the input is not level the auto gain
     // should make up for; CLEAN passes it, so there it counts on both sides. The blocker

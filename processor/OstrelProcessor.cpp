@@ -33,7 +33,7 @@ OstrelProcessor::OstrelProcessor()
     bypassIndex = (size_t) indexOf ("bypass");
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
-    rememberFiniteValues();
+    takeBlockValues();
 
     ++vesk::online::processorCount;
     ++kelvra::ui::panelImageCacheUsers;
@@ -67,13 +67,18 @@ float OstrelProcessor::currentValue (size_t index) const noexcept
     return rawValues[index]->load (std::memory_order_relaxed);
 }
 
-void OstrelProcessor::rememberFiniteValues() noexcept
+void OstrelProcessor::takeBlockValues() noexcept
 {
     // A non-finite value is no change: the sound keeps the last value that was a number rather
-    // than carrying NaN into smoothing that would never recover from it.
+    // than carrying NaN into smoothing that would never recover from it. One read of each
+    // parameter per block.
     for (size_t i = 0; i < finiteValues.size(); ++i)
-        if (const auto value = currentValue (i); std::isfinite (value))
+    {
+        const auto value = currentValue (i);
+        if (std::isfinite (value))
             finiteValues[i].store (value, std::memory_order_relaxed);
+        blockValues[i] = std::isfinite (value) ? value : finiteValues[i].load (std::memory_order_relaxed);
+    }
 }
 
 float OstrelProcessor::parameterValue (const char* id) const noexcept
@@ -87,16 +92,18 @@ float OstrelProcessor::valueAt (size_t index) const noexcept
     return std::isfinite (value) ? value : finiteValues[index].load (std::memory_order_relaxed);
 }
 
-int OstrelProcessor::choiceIndex (size_t index, int count) const noexcept
+namespace
 {
-    return juce::jlimit (0, count - 1, static_cast<int> (std::nearbyint (valueAt (index))));
+int choiceIndex (const OstrelProcessor::ParameterValues& values, size_t index, int count) noexcept
+{
+    return juce::jlimit (0, count - 1, static_cast<int> (std::nearbyint (values[index])));
 }
 
-void OstrelProcessor::readBandSettings (OstrelEngine::BandSettings& bands,
-                                        const std::array<size_t, kelvra::kNumBandParams>& indices) const noexcept
+void readBandSettings (OstrelEngine::BandSettings& bands, const std::array<size_t, kelvra::kNumBandParams>& indices,
+                       const OstrelProcessor::ParameterValues& values) noexcept
 {
     namespace tables = kelvra::freqTables;
-    const auto value = [this, &indices] (int i) { return valueAt (indices[(size_t) i]); };
+    const auto value = [&values, &indices] (int i) { return values[indices[(size_t) i]]; };
 
     bands.lowFreq = lookUpFrequency (tables::low, value (0));
     bands.lowBoost = value (1);
@@ -116,7 +123,17 @@ void OstrelProcessor::readBandSettings (OstrelEngine::BandSettings& bands,
     bands.air = value (15);
 }
 
+} // namespace
+
 OstrelEngine::Settings OstrelProcessor::readSettings() const noexcept
+{
+    ParameterValues values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = valueAt (i);
+    return settingsFrom (values);
+}
+
+OstrelEngine::Settings OstrelProcessor::settingsFrom (const ParameterValues& values) noexcept
 {
     using kelvra::paramIndex;
     static constexpr auto bandsA = kelvra::paramIndices (kelvra::bandParamIdsA);
@@ -125,19 +142,19 @@ OstrelEngine::Settings OstrelProcessor::readSettings() const noexcept
                             chan = paramIndex ("chan"), autoGain = paramIndex ("autogain"), eqIn = paramIndex ("eqin"),
                             delta = paramIndex ("delta"), os = paramIndex ("os"), bypass = paramIndex ("bypass");
     OstrelEngine::Settings s;
-    readBandSettings (s.bandsA, bandsA);
-    readBandSettings (s.bandsB, bandsB);
-    s.drive = valueAt (drive);
-    s.outputDb = valueAt (output);
-    s.stage = choiceIndex (stage, 3);
-    s.channelMode = choiceIndex (chan, 3);
-    s.autoGain = valueAt (autoGain) >= 0.5f;
-    s.eqIn = valueAt (eqIn) >= 0.5f;
-    s.delta = valueAt (delta) >= 0.5f;
-    s.oversampling = kelvra::oversamplingFactors[(size_t) choiceIndex (os, 3)];
-    // The parameter object, not the tree's raw value: a host may drive bypass through the
-    // parameter directly.
-    s.bypass = valueAt (bypass) >= 0.5f;
+    readBandSettings (s.bandsA, bandsA, values);
+    readBandSettings (s.bandsB, bandsB, values);
+    s.drive = values[drive];
+    s.outputDb = values[output];
+    s.stage = choiceIndex (values, stage, 3);
+    s.channelMode = choiceIndex (values, chan, 3);
+    s.autoGain = values[autoGain] >= 0.5f;
+    s.eqIn = values[eqIn] >= 0.5f;
+    s.delta = values[delta] >= 0.5f;
+    s.oversampling = kelvra::oversamplingFactors[(size_t) choiceIndex (values, os, 3)];
+    // Read through currentValue, so the parameter object, not the tree's raw value: a host may
+    // drive bypass through the parameter directly.
+    s.bypass = values[bypass] >= 0.5f;
     return s;
 }
 
@@ -184,8 +201,8 @@ void OstrelProcessor::reset()
 
 void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
 {
-    rememberFiniteValues();
-    auto settings = readSettings();
+    takeBlockValues();
+    auto settings = settingsFrom (blockValues);
     if (forceBypass)
         settings.bypass = true;
 

@@ -54,6 +54,9 @@ public:
     // Safe on any thread: reads only the parameter atomics. A parameter holding a value that is
     // not finite (a host may send NaN) reads as the last finite value the audio thread saw.
     OstrelEngine::Settings readSettings() const noexcept;
+    // Every parameter's value, in the parameter order.
+    using ParameterValues = std::array<float, kelvra::kNumParams>;
+    static OstrelEngine::Settings settingsFrom (const ParameterValues& values) noexcept;
     float parameterValue (const char* id) const noexcept;
     void setBoolParameter (const juce::String& id, bool wanted);
     void switchDeltaOff();
@@ -74,6 +77,8 @@ private:
     // The last finite value of every parameter, in the same order; written only by the audio
     // thread, at the start of each block.
     std::array<std::atomic<float>, kelvra::kNumParams> finiteValues {};
+    // This block's values: the current one of each parameter, or its last finite one.
+    ParameterValues blockValues {};
 
 public:
     OstrelEngine engine;
@@ -93,15 +98,13 @@ private:
     };
 
     void processInternal (juce::AudioBuffer<float>&, bool forceBypass) noexcept;
-    void readBandSettings (OstrelEngine::BandSettings&,
-                           const std::array<size_t, kelvra::kNumBandParams>& indices) const noexcept;
     float valueAt (size_t index) const noexcept;
-    int choiceIndex (size_t index, int count) const noexcept;
     int indexOf (const char* id) const noexcept;
     // The parameter's current value as the audio path uses it: the tree's raw value, or for
     // "bypass" the parameter object's own state.
     float currentValue (size_t index) const noexcept;
-    void rememberFiniteValues() noexcept;
+    // Audio thread: every parameter's value for this block into blockValues.
+    void takeBlockValues() noexcept;
     // setLatencySamples with the audio thread's copy kept in step.
     void reportLatency (int samples);
 

@@ -7,6 +7,8 @@
 
 #include "processor/OstrelProcessor.h"
 
+#include <ctime>
+
 namespace kelvra
 {
 namespace
@@ -28,6 +30,20 @@ double nowMs() noexcept
 {
     return juce::Time::getMillisecondCounterHiRes();
 }
+
+// When a block began, stamped by the audio thread on every block and only ever compared with a
+// window of 100 ms or more: the kernel's coarse clock (a few ms fine, and a tenth of the cost of
+// the precise one on some machines) is all it needs.
+double blockStampMs() noexcept
+{
+#if JUCE_LINUX
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC_COARSE, &now);
+    return (double) now.tv_sec * kMsPerSecond + (double) now.tv_nsec * 1.0e-6;
+#else
+    return nowMs();
+#endif
+}
 } // namespace
 
 bool Platform::isAudioRunning() const
@@ -36,7 +52,7 @@ bool Platform::isAudioRunning() const
         return false;
     if (const auto* bypass = apvts.getRawParameterValue ("bypass"); bypass != nullptr && bypass->load() >= kBypassOn)
         return false;
-    return nowMs() - lastBlockMs.load() < juce::jmax (kRunningBlocks * blockMs.load(), kRunningAtLeastMs);
+    return blockStampMs() - lastBlockMs.load() < juce::jmax (kRunningBlocks * blockMs.load(), kRunningAtLeastMs);
 }
 
 bool Platform::fadeWaitIsOver (std::int32_t acknowledged, std::int32_t waitToken, bool audioRunning, double waitedMs,
@@ -115,7 +131,7 @@ void Platform::beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     lastBlockBypassed.store (bypassed);
     const auto rate = processor.getSampleRate();
     blockMs.store (rate > 0.0 ? buffer.getNumSamples() * kMsPerSecond / rate : 0.0);
-    lastBlockMs.store (nowMs());
+    lastBlockMs.store (blockStampMs());
 
     fade.beginBlock (bypassed);
 }

@@ -76,10 +76,9 @@ void sanitise (float* samples, int numSamples) noexcept
 template <bool stereo, bool delta, bool midSide>
 // The engine's buffers and the host's channels never overlap, which the compiler would otherwise
 // check at run time, and for short blocks give up on the vector loop.
-int mixSignal (float* __restrict out0, float* __restrict out1, const float* __restrict w0,
-               const float* __restrict w1, const float* __restrict d0, const float* __restrict d1,
-               const float* __restrict gains, const float* __restrict outputGains, const float* __restrict mixes,
-               int n) noexcept
+int mixSignal (float* __restrict out0, float* __restrict out1, const float* __restrict w0, const float* __restrict w1,
+               const float* __restrict d0, const float* __restrict d1, const float* __restrict gains,
+               const float* __restrict outputGains, const float* __restrict mixes, int n) noexcept
 {
     // A count, which vectorises, where a flag or a running maximum would not.
     int clips = 0;
@@ -112,6 +111,18 @@ int mixSignal (float* __restrict out0, float* __restrict out1, const float* __re
         }
     }
     return clips;
+}
+// For the input meter: four partial sums, so that the additions do not wait for one another.
+double sumOfSquaresOf (const float* samples, int n) noexcept
+{
+    double sum[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sum[k] += (double) samples[i + k] * samples[i + k];
+    for (; i < n; ++i)
+        sum[0] += (double) samples[i] * samples[i];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 } // namespace
 
@@ -245,8 +256,7 @@ double OstrelEngine::processChunk (float* const* channels, int numChannels, int 
         // One bad sample would otherwise stay in every recursive filter state for good.
         sanitise (channels[c], n);
         std::copy (channels[c], channels[c] + n, dry[(size_t) c].data());
-        for (int i = 0; i < n; ++i)
-            sumOfSquares += (double) channels[c][i] * channels[c][i];
+        sumOfSquares += sumOfSquaresOf (channels[c], n);
     }
 
     if (midSide)
@@ -263,17 +273,20 @@ double OstrelEngine::processChunk (float* const* channels, int numChannels, int 
             std::copy (dry[(size_t) c].begin(), dry[(size_t) c].begin() + n, work[(size_t) c].begin());
     }
 
+    // Without oversampling the equaliser and the drive work on the signal where it is.
+    const bool resampled = oversampler.factor > 1;
     float* oversampled[2] = {};
     for (int c = 0; c < numChannels; ++c)
-        oversampled[c] = oversampler.upsample (work[(size_t) c].data(), n, c);
+        oversampled[c] = resampled ? oversampler.upsample (work[(size_t) c].data(), n, c) : work[(size_t) c].data();
     const int count = n * oversampler.factor;
 
     applyEqualisers (oversampled, numChannels, count, dual);
     if (settings.stage != kClean)
         drive.process (oversampled, numChannels, count);
 
-    for (int c = 0; c < numChannels; ++c)
-        oversampler.downsample (oversampled[c], work[(size_t) c].data(), n, c);
+    if (resampled)
+        for (int c = 0; c < numChannels; ++c)
+            oversampler.downsample (oversampled[c], work[(size_t) c].data(), n, c);
 
     outputStage (channels, numChannels, n, midSide, requested);
     return sumOfSquares;

@@ -7,6 +7,7 @@
 #include "panel/Resources.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -17,7 +18,7 @@ constexpr double kClipHoldMs = 1000.0;
 template <size_t N>
 float lookUpFrequency (const std::array<float, N>& table, float rawIndex) noexcept
 {
-    const auto index = juce::jlimit (0, (int) N - 1, static_cast<int> (std::nearbyint (rawIndex)));
+    const auto index = juce::jlimit (0, (int) N - 1, juce::roundToInt (rawIndex));
     return table[(size_t) index];
 }
 } // namespace
@@ -34,6 +35,7 @@ OstrelProcessor::OstrelProcessor()
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
     takeBlockValues();
+    settingsValues.fill (std::numeric_limits<float>::quiet_NaN());
 
     ++vesk::online::processorCount;
     ++kelvra::ui::panelImageCacheUsers;
@@ -76,8 +78,14 @@ void OstrelProcessor::takeBlockValues() noexcept
     {
         const auto value = currentValue (i);
         if (std::isfinite (value))
+        {
             finiteValues[i].store (value, std::memory_order_relaxed);
-        blockValues[i] = std::isfinite (value) ? value : finiteValues[i].load (std::memory_order_relaxed);
+            blockValues[i] = value;
+        }
+        else
+        {
+            blockValues[i] = finiteValues[i].load (std::memory_order_relaxed);
+        }
     }
 }
 
@@ -96,7 +104,7 @@ namespace
 {
 int choiceIndex (const OstrelProcessor::ParameterValues& values, size_t index, int count) noexcept
 {
-    return juce::jlimit (0, count - 1, static_cast<int> (std::nearbyint (values[index])));
+    return juce::jlimit (0, count - 1, juce::roundToInt (values[index]));
 }
 
 void readBandSettings (OstrelEngine::BandSettings& bands, const std::array<size_t, kelvra::kNumBandParams>& indices,
@@ -202,7 +210,13 @@ void OstrelProcessor::reset()
 void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept
 {
     takeBlockValues();
-    auto settings = settingsFrom (blockValues);
+    // The same values give the same settings; most blocks change nothing.
+    if (blockValues != settingsValues)
+    {
+        settingsValues = blockValues;
+        blockSettings = settingsFrom (blockValues);
+    }
+    auto settings = blockSettings;
     if (forceBypass)
         settings.bypass = true;
 

@@ -79,6 +79,9 @@ private:
     std::array<std::atomic<float>, kelvra::kNumParams> finiteValues {};
     // This block's values: the current one of each parameter, or its last finite one.
     ParameterValues blockValues {};
+    // The values the settings below were last worked out from; NaN at first, which equals nothing.
+    ParameterValues settingsValues {};
+    OstrelEngine::Settings blockSettings;
 
 public:
     OstrelEngine engine;

@@ -7,6 +7,7 @@
 #include "panel/Resources.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -211,7 +212,7 @@ void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool fo
 {
     takeBlockValues();
     // The same values give the same settings; most blocks change nothing.
-    if (blockValues != settingsValues)
+    if (std::memcmp (blockValues.data(), settingsValues.data(), sizeof (ParameterValues)) != 0)
     {
         settingsValues = blockValues;
         blockSettings = settingsFrom (blockValues);
@@ -245,7 +246,9 @@ void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool fo
         pendingLatency.store (latency);
 
     const float rms = engine.inputRms;
-    inputLevelDb.store (rms > 0.0f ? juce::jmax (20.0f * std::log10 (rms), kLevelFloorDb) : kLevelFloorDb);
+    // Only ever displayed: no ordering with anything else is needed.
+    inputLevelDb.store (rms > 0.0f ? juce::jmax (20.0f * std::log10 (rms), kLevelFloorDb) : kLevelFloorDb,
+                        std::memory_order_relaxed);
 
     if (engine.clipFlag)
     {

@@ -79,7 +79,7 @@ private:
     std::array<std::atomic<float>, kelvra::kNumParams> finiteValues {};
     // This block's values: the current one of each parameter, or its last finite one.
     ParameterValues blockValues {};
-    // The values the settings below were last worked out from; NaN at first, which equals nothing.
+    // The values the settings below were last worked out from, compared bit for bit; NaN at first.
     ParameterValues settingsValues {};
     OstrelEngine::Settings blockSettings;
 

@@ -54,7 +54,8 @@ void runInOrder (const CascadeChannel& channel, int numSamples)
    places from 0; a place past them passes its input through untouched. The last place gives the
    output, kGroups * P - 1 steps after the input. */
 template <int kGroups>
-void runWavefront (const CascadeChannel* channels, int numChannels, int numSamples)
+void runWavefront (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept,
+                   const CascadeLanes::Key& key)
 {
     const D d;
     const auto lanes = (int) hn::Lanes (d);
@@ -65,32 +66,50 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
     V place[kGroups], out[kGroups];
     M band[kGroups];
     {
-        HWY_ALIGN double c[8][hn::MaxLanes (d)];
+        // The coefficient lanes come from what the caller kept of the last run when it is of the
+        // same bands on the same target; built lane by lane, they would have to wait for the writes
+        // to retire before the first step.
+        static_assert (hn::MaxLanes (d) <= CascadeLanes::kMaxLanes, "lanes kept");
+        HWY_ALIGN double local[kGroups][6][CascadeLanes::kMaxLanes];
+        double (*lanesOf)[6][CascadeLanes::kMaxLanes] = kept != nullptr ? kept->coefficients : local;
+        const bool reuse =
+            kept != nullptr && kept->key == key && key.valid && kept->lanes == lanes && kept->groups == kGroups;
+        HWY_ALIGN double z[2][CascadeLanes::kMaxLanes];
         for (int g = 0; g < kGroups; ++g)
         {
+            auto& c = lanesOf[g];
             for (int l = 0; l < lanes; ++l)
             {
                 const int ch = l % 2, b = g + (l / 2) * kGroups;
                 const bool real = ch < numChannels && b < channels[ch].count;
                 const CascadeBand* k = real ? &channels[ch].bands[b] : nullptr;
-                c[0][l] = real ? k->b0 : 1.0;
-                c[1][l] = real ? k->b1 : 0.0;
-                c[2][l] = real ? k->b2 : 0.0;
-                c[3][l] = real ? k->a1 : 0.0;
-                c[4][l] = real ? k->a2 : 0.0;
-                c[5][l] = real ? *k->s1 : 0.0;
-                c[6][l] = real ? *k->s2 : 0.0;
-                c[7][l] = real ? 1.0 : 0.0;
+                if (!reuse)
+                {
+                    c[0][l] = real ? k->b0 : 1.0;
+                    c[1][l] = real ? k->b1 : 0.0;
+                    c[2][l] = real ? k->b2 : 0.0;
+                    c[3][l] = real ? k->a1 : 0.0;
+                    c[4][l] = real ? k->a2 : 0.0;
+                    c[5][l] = real ? 1.0 : 0.0;
+                }
+                z[0][l] = real ? *k->s1 : 0.0;
+                z[1][l] = real ? *k->s2 : 0.0;
             }
             b0[g] = hn::Load (d, c[0]);
             b1[g] = hn::Load (d, c[1]);
             b2[g] = hn::Load (d, c[2]);
             a1[g] = hn::Load (d, c[3]);
             a2[g] = hn::Load (d, c[4]);
-            s1[g] = hn::Load (d, c[5]);
-            s2[g] = hn::Load (d, c[6]);
-            band[g] = hn::Gt (hn::Load (d, c[7]), hn::Zero (d));
+            band[g] = hn::Gt (hn::Load (d, c[5]), hn::Zero (d));
+            s1[g] = hn::Load (d, z[0]);
+            s2[g] = hn::Load (d, z[1]);
             out[g] = hn::Zero (d);
+        }
+        if (kept != nullptr)
+        {
+            kept->key = key;
+            kept->lanes = lanes;
+            kept->groups = kGroups;
         }
         HWY_ALIGN double index[hn::MaxLanes (d)];
         for (int g = 0; g < kGroups; ++g)
@@ -180,7 +199,8 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
     }
 }
 
-void RunCascades (const CascadeChannel* channels, int numChannels, int numSamples)
+void RunCascades (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept,
+                  const CascadeLanes::Key& key)
 {
     const auto lanes = (int) hn::Lanes (D());
     if (lanes < 2)
@@ -197,28 +217,28 @@ void RunCascades (const CascadeChannel* channels, int numChannels, int numSample
     switch ((most + slots - 1) / slots)
     {
         case 1:
-            runWavefront<1> (channels, numChannels, numSamples);
+            runWavefront<1> (channels, numChannels, numSamples, kept, key);
             break;
         case 2:
-            runWavefront<2> (channels, numChannels, numSamples);
+            runWavefront<2> (channels, numChannels, numSamples, kept, key);
             break;
         case 3:
-            runWavefront<3> (channels, numChannels, numSamples);
+            runWavefront<3> (channels, numChannels, numSamples, kept, key);
             break;
         case 4:
-            runWavefront<4> (channels, numChannels, numSamples);
+            runWavefront<4> (channels, numChannels, numSamples, kept, key);
             break;
         case 5:
-            runWavefront<5> (channels, numChannels, numSamples);
+            runWavefront<5> (channels, numChannels, numSamples, kept, key);
             break;
         case 6:
-            runWavefront<6> (channels, numChannels, numSamples);
+            runWavefront<6> (channels, numChannels, numSamples, kept, key);
             break;
         case 7:
-            runWavefront<7> (channels, numChannels, numSamples);
+            runWavefront<7> (channels, numChannels, numSamples, kept, key);
             break;
         default:
-            runWavefront<kMaxCascadeBands> (channels, numChannels, numSamples);
+            runWavefront<kMaxCascadeBands> (channels, numChannels, numSamples, kept, key);
             break;
     }
 }
@@ -231,7 +251,8 @@ namespace kelvra::dsp
 {
 HWY_EXPORT (RunCascades);
 
-void runCascades (const CascadeChannel* channels, int numChannels, int numSamples) noexcept
+void runCascades (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept,
+                  const CascadeLanes::Key& key) noexcept
 {
     // A channel without bands is left as it is; the other runs alone.
     const CascadeChannel* working[2] {};
@@ -243,11 +264,12 @@ void runCascades (const CascadeChannel* channels, int numChannels, int numSample
         return;
     if (count == 1)
     {
-        HWY_DYNAMIC_DISPATCH (RunCascades) (working[0], 1, numSamples);
+        HWY_DYNAMIC_DISPATCH (RunCascades) (working[0], 1, numSamples, nullptr, {});
         return;
     }
     const CascadeChannel both[2] { *working[0], *working[1] };
-    HWY_DYNAMIC_DISPATCH (RunCascades) (both, 2, numSamples);
+    // What is kept belongs to the two channels in the caller's order.
+    HWY_DYNAMIC_DISPATCH (RunCascades) (both, 2, numSamples, kept, key);
 }
 } // namespace kelvra::dsp
 #endif

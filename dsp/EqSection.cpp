@@ -143,6 +143,7 @@ void EqSection::prepare (double sampleRate) noexcept
 void EqSection::resetBands() noexcept
 {
     bands.fill (Biquad {});
+    ++designs;
 }
 
 void EqSection::clearState() noexcept
@@ -238,7 +239,7 @@ void EqSection::processPair (EqSection& a, float* channelA, EqSection& b, float*
     }
     std::array<CascadeBand, kNumBands> cascades[2];
     const CascadeChannel work[2] { a.gather (0, channelA, cascades[0]), b.gather (1, channelB, cascades[1]) };
-    runCascades (work, 2, numSamples);
+    runCascades (work, 2, numSamples, &a.pairLanes, { true, &a, &b, a.designs, b.designs });
     a.advanceIdle (numSamples);
     b.advanceIdle (numSamples);
 }
@@ -299,6 +300,7 @@ void EqSection::glide() noexcept
 
 void EqSection::designBand (int index) noexcept
 {
+    ++designs;
     const auto& shape = kShapes[(size_t) index];
     const auto& at = current[(size_t) index];
     const double q = index == kVariableQBand ? std::exp (at.logQ) : (double) shape.fixedQ;

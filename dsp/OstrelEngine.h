@@ -128,7 +128,7 @@ private:
     std::array<float, 2> inputDcBlockedBefore {}; // the output before it
     Glide outputGlide;
     float outputDbGiven = 0.0f;
-    float outputTarget = 1.0f; // the output knob's gain
+    float outputTarget = 1.0f;       // the output knob's gain
     std::uint32_t sampleCounter = 0; // only its low bits matter
     int channelMode = 0;             // mode in force
     int modeHold = 0;                // samples still to hold dry after a mode change

@@ -146,4 +146,48 @@ TEST (EqSection, CuttingARunIntoOtherPiecesChangesNothing)
     const auto input = test::noise (0.5f, 20000, 11);
     EXPECT_TRUE (sameBits (run (false, input), run (true, input)));
 }
+// A pair keeps its coefficient lanes from one run to the next; every redesign on the way must
+// reach them, so a pair sounds exactly as its two sets run one by one. The targets stand long
+// enough for the glides to land, so that the pair runs settled between the changes, and one set
+// is redesigned at once as a channel-mode change does.
+TEST (EqSection, APairSoundsAsItsSetsAlone)
+{
+    constexpr double kRate = 96000.0;
+    constexpr int kSegment = 30000; // longer than a glide takes to land
+    const auto input = test::noise (0.5f, 4 * kSegment, 12);
+    const auto render = [&] (bool paired)
+    {
+        EqSection eq, eqB;
+        eq.prepare (kRate);
+        eqB.prepare (kRate);
+        std::vector<float> left = input, right (input.rbegin(), input.rend());
+        const float levels[] = { 3.0f, 9.0f, 9.0f, 2.0f };
+        for (int segment = 0; segment < 4; ++segment)
+        {
+            eq.setTargets (knobs (levels[segment]));
+            if (segment == 2)
+            {
+                eqB.resetBands();
+                eqB.snap = true;
+            }
+            eqB.setTargets (knobs (10.0f - levels[segment]));
+            for (int at = segment * kSegment; at < (segment + 1) * kSegment; at += 500)
+            {
+                if (paired)
+                {
+                    EqSection::processPair (eq, left.data() + at, eqB, right.data() + at, 500);
+                }
+                else
+                {
+                    float* channels[] = { left.data() + at, right.data() + at };
+                    eq.process (channels, 2, 500, { true, false });
+                    eqB.process (channels, 2, 500, { false, true });
+                }
+            }
+        }
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+    EXPECT_TRUE (sameBits (render (true), render (false)));
+}
 } // namespace

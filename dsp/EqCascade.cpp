@@ -66,49 +66,46 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
     V place[kGroups], out[kGroups];
     M band[kGroups];
     {
-        // The coefficient lanes come from what the caller kept of the last run when it is of the
-        // same bands on the same target; built lane by lane, they would have to wait for the writes
-        // to retire before the first step.
+        // The lanes come from what the caller kept of the last run when it was of the same bands,
+        // with the same states, on the same target: built lane by lane, they would have to wait
+        // for the writes to retire before the first step.
         static_assert (hn::MaxLanes (d) <= CascadeLanes::kMaxLanes, "lanes kept");
-        HWY_ALIGN double local[kGroups][6][CascadeLanes::kMaxLanes];
-        double (*lanesOf)[6][CascadeLanes::kMaxLanes] = kept != nullptr ? kept->coefficients : local;
+        HWY_ALIGN double local[kGroups][8][CascadeLanes::kMaxLanes];
+        double (*lanesOf)[8][CascadeLanes::kMaxLanes] = kept != nullptr ? kept->lanes : local;
         const bool reuse =
-            kept != nullptr && kept->key == key && key.valid && kept->lanes == lanes && kept->groups == kGroups;
-        HWY_ALIGN double z[2][CascadeLanes::kMaxLanes];
+            kept != nullptr && kept->key == key && key.valid && kept->width == lanes && kept->groups == kGroups;
         for (int g = 0; g < kGroups; ++g)
         {
             auto& c = lanesOf[g];
-            for (int l = 0; l < lanes; ++l)
-            {
-                const int ch = l % 2, b = g + (l / 2) * kGroups;
-                const bool real = ch < numChannels && b < channels[ch].count;
-                const CascadeBand* k = real ? &channels[ch].bands[b] : nullptr;
-                if (!reuse)
+            if (!reuse)
+                for (int l = 0; l < lanes; ++l)
                 {
+                    const int ch = l % 2, b = g + (l / 2) * kGroups;
+                    const bool real = ch < numChannels && b < channels[ch].count;
+                    const CascadeBand* k = real ? &channels[ch].bands[b] : nullptr;
                     c[0][l] = real ? k->b0 : 1.0;
                     c[1][l] = real ? k->b1 : 0.0;
                     c[2][l] = real ? k->b2 : 0.0;
                     c[3][l] = real ? k->a1 : 0.0;
                     c[4][l] = real ? k->a2 : 0.0;
-                    c[5][l] = real ? 1.0 : 0.0;
+                    c[5][l] = real ? *k->s1 : 0.0;
+                    c[6][l] = real ? *k->s2 : 0.0;
+                    c[7][l] = real ? 1.0 : 0.0;
                 }
-                z[0][l] = real ? *k->s1 : 0.0;
-                z[1][l] = real ? *k->s2 : 0.0;
-            }
             b0[g] = hn::Load (d, c[0]);
             b1[g] = hn::Load (d, c[1]);
             b2[g] = hn::Load (d, c[2]);
             a1[g] = hn::Load (d, c[3]);
             a2[g] = hn::Load (d, c[4]);
-            band[g] = hn::Gt (hn::Load (d, c[5]), hn::Zero (d));
-            s1[g] = hn::Load (d, z[0]);
-            s2[g] = hn::Load (d, z[1]);
+            s1[g] = hn::Load (d, c[5]);
+            s2[g] = hn::Load (d, c[6]);
+            band[g] = hn::Gt (hn::Load (d, c[7]), hn::Zero (d));
             out[g] = hn::Zero (d);
         }
         if (kept != nullptr)
         {
             kept->key = key;
-            kept->lanes = lanes;
+            kept->width = lanes;
             kept->groups = kGroups;
         }
         HWY_ALIGN double index[hn::MaxLanes (d)];
@@ -185,9 +182,12 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
     for (; t < numSamples + lag; ++t)
         step (t, true);
 
-    HWY_ALIGN double z1[hn::MaxLanes (d)], z2[hn::MaxLanes (d)];
+    // The states go back to the bands, and stay in the lanes for the next run.
+    HWY_ALIGN double keptStates[kGroups][2][CascadeLanes::kMaxLanes];
     for (int g = 0; g < kGroups; ++g)
     {
+        double* z1 = kept != nullptr ? kept->lanes[g][5] : keptStates[g][0];
+        double* z2 = kept != nullptr ? kept->lanes[g][6] : keptStates[g][1];
         hn::Store (s1[g], d, z1);
         hn::Store (s2[g], d, z2);
         for (int l = 0; l < lanes; ++l)

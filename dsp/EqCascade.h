@@ -22,9 +22,10 @@ struct CascadeChannel
 
 constexpr int kMaxCascadeBands = 8;
 
-// The coefficient lanes a run of two channels lays out before its first step, kept by the caller
-// for the next run over the same bands. The caller names the bands with a key that changes
-// whenever any of their coefficients could have.
+// The lanes a run of two channels lays out before its first step, kept by the caller for the next
+// run over the same bands: coefficients, and the states as the run left them. The caller names
+// the bands with a key that changes whenever their coefficients, or their states other than by
+// such a run, could have.
 struct CascadeLanes
 {
     struct Key
@@ -32,19 +33,20 @@ struct CascadeLanes
         bool valid = false;
         const void* owner = nullptr;
         const void* partner = nullptr;
-        unsigned ownerDesigns = 0;
-        unsigned partnerDesigns = 0;
+        unsigned ownerChanges = 0;
+        unsigned partnerChanges = 0;
         bool operator== (const Key& other) const noexcept
         {
             return valid == other.valid && owner == other.owner && partner == other.partner &&
-                   ownerDesigns == other.ownerDesigns && partnerDesigns == other.partnerDesigns;
+                   ownerChanges == other.ownerChanges && partnerChanges == other.partnerChanges;
         }
     };
 
     static constexpr int kMaxLanes = 8;
-    alignas (64) double coefficients[kMaxCascadeBands][6][kMaxLanes]; // per group: b0 b1 b2 a1 a2, band or not
+    // Per group: b0, b1, b2, a1, a2, s1, s2, and 1 where a lane holds a band.
+    alignas (64) double lanes[kMaxCascadeBands][8][kMaxLanes];
     Key key;
-    int lanes = 0;
+    int width = 0; // lanes of the vector target that laid them out
     int groups = 0;
 };
 

@@ -143,11 +143,12 @@ void EqSection::prepare (double sampleRate) noexcept
 void EqSection::resetBands() noexcept
 {
     bands.fill (Biquad {});
-    ++designs;
+    ++changes;
 }
 
 void EqSection::clearState() noexcept
 {
+    ++changes;
     for (auto& band : bands)
     {
         band.s1 = {};
@@ -194,6 +195,7 @@ void EqSection::setTargets (const BandSettings& b) noexcept
 
 void EqSection::process (float* const* channels, int numChannels, int numSamples, std::array<bool, 2> enabled) noexcept
 {
+    ++changes; // the states move on without a pair's lanes
     if (!gliding())
     {
         std::array<CascadeBand, kNumBands> cascades[2];
@@ -239,7 +241,7 @@ void EqSection::processPair (EqSection& a, float* channelA, EqSection& b, float*
     }
     std::array<CascadeBand, kNumBands> cascades[2];
     const CascadeChannel work[2] { a.gather (0, channelA, cascades[0]), b.gather (1, channelB, cascades[1]) };
-    runCascades (work, 2, numSamples, &a.pairLanes, { true, &a, &b, a.designs, b.designs });
+    runCascades (work, 2, numSamples, &a.pairLanes, { true, &a, &b, a.changes, b.changes });
     a.advanceIdle (numSamples);
     b.advanceIdle (numSamples);
 }
@@ -300,7 +302,7 @@ void EqSection::glide() noexcept
 
 void EqSection::designBand (int index) noexcept
 {
-    ++designs;
+    ++changes;
     const auto& shape = kShapes[(size_t) index];
     const auto& at = current[(size_t) index];
     const double q = index == kVariableQBand ? std::exp (at.logQ) : (double) shape.fixedQ;

@@ -87,8 +87,9 @@ struct EqSection
     std::array<Point, kNumBands> target {};
     BandSettings given {};  // the settings the targets came from
     bool anyMoving = false; // whether a band is on its way, as of the last setTargets or glide step
-    unsigned designs = 0;   // counts every change to the bands' coefficients
-    // The coefficient lanes of the last run as the first of a pair (processPair).
+    // Counts every change to the bands' coefficients, and to their states other than by a pair.
+    unsigned changes = 0;
+    // The lanes of the last run as the first of a pair (processPair).
     CascadeLanes pairLanes;
 
 private:

@@ -173,7 +173,9 @@ TEST (EqSection, APairSoundsAsItsSetsAlone)
             eqB.setTargets (knobs (10.0f - levels[segment]));
             for (int at = segment * kSegment; at < (segment + 1) * kSegment; at += 500)
             {
-                if (paired)
+                // Now and then the paired run goes one by one as well, which moves the states on
+                // behind the pair's back.
+                if (paired && at % 3500 != 0)
                 {
                     EqSection::processPair (eq, left.data() + at, eqB, right.data() + at, 500);
                 }

@@ -1,9 +1,15 @@
+#include "dsp/VectorTanh.h"
 #include "processor/OstrelProcessor.h"
+
+#include <hwy/targets.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -238,6 +244,25 @@ int main (int argc, char** argv)
 {
     // The processor's timers and parameter tree need the framework's message manager.
     const juce::ScopedJuceInitialiser_GUI juceInit;
+
+    // OSTREL_BENCH_TARGET=AVX2 (a vector target as the vector library names it) runs the signal
+    // path on that target alone, to measure a machine class below this one.
+    if (const char* wanted = std::getenv ("OSTREL_BENCH_TARGET"))
+    {
+        bool found = false;
+        for (const auto target : hwy::SupportedAndGeneratedTargets())
+            if (std::strcmp (hwy::TargetName (target), wanted) == 0)
+            {
+                hwy::SetSupportedTargetsForTest (target);
+                found = true;
+            }
+        if (!found)
+        {
+            std::fprintf (stderr, "OSTREL_BENCH_TARGET: %s is not a target this machine runs\n", wanted);
+            return 1;
+        }
+    }
+    benchmark::AddCustomContext ("vector target", kelvra::dsp::vectorTarget());
 
     for (int os = 0; os < 3; ++os)
         for (int stage = 0; stage < 3; ++stage)

@@ -93,7 +93,28 @@ void BM_EqVectorCascade (benchmark::State& state)
     report (state);
 }
 
-// Both channel sets (L/R) side by side; x real time counts one channel, as above.
+// Both channel sets (L/R) side by side in runs of the given length; x real time counts one
+// channel, as above.
+void timePair (benchmark::State& state, int runLength)
+{
+    auto a = makeSection();
+    auto b = makeSection();
+    const auto input = makeNoise();
+    std::vector<float> x = input, y = input;
+    for (auto _ : state)
+    {
+        x = input;
+        y = input;
+        for (int start = 0; start < kBlock; start += runLength)
+            EqSection::processPair (a, x.data() + start, b, y.data() + start, runLength);
+        benchmark::DoNotOptimize (x.data());
+        benchmark::DoNotOptimize (y.data());
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * kBlock * 2);
+    state.counters["x_realtime"] =
+        benchmark::Counter (2.0 * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_EqVectorPair (benchmark::State& state)
 {
     // Argument: which of the machine's vector targets, best first (0: the one the plug-in uses).
@@ -101,44 +122,14 @@ void BM_EqVectorPair (benchmark::State& state)
     const auto target = targets[(size_t) std::min<int64_t> (state.range (0), (int64_t) targets.size() - 1)];
     hwy::SetSupportedTargetsForTest (target);
     state.SetLabel (hwy::TargetName (target));
-    auto a = makeSection();
-    auto b = makeSection();
-    const auto input = makeNoise();
-    std::vector<float> x = input, y = input;
-    for (auto _ : state)
-    {
-        x = input;
-        y = input;
-        EqSection::processPair (a, x.data(), b, y.data(), kBlock);
-        benchmark::DoNotOptimize (x.data());
-        benchmark::DoNotOptimize (y.data());
-    }
-    state.SetItemsProcessed ((int64_t) state.iterations() * kBlock * 2);
-    state.counters["x_realtime"] =
-        benchmark::Counter (2.0 * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    timePair (state, kBlock);
     hwy::SetSupportedTargetsForTest (0);
 }
 
-// The same pair on the best target in blocks of 32: what each call costs beyond its samples.
+// The same pair on the best target in runs of 32: what each run costs beyond its samples.
 void BM_EqVectorPairSmallBlocks (benchmark::State& state)
 {
-    constexpr int kSmall = 32;
-    auto a = makeSection();
-    auto b = makeSection();
-    const auto input = makeNoise();
-    std::vector<float> x = input, y = input;
-    for (auto _ : state)
-    {
-        x = input;
-        y = input;
-        for (int start = 0; start < kBlock; start += kSmall)
-            EqSection::processPair (a, x.data() + start, b, y.data() + start, kSmall);
-        benchmark::DoNotOptimize (x.data());
-        benchmark::DoNotOptimize (y.data());
-    }
-    state.SetItemsProcessed ((int64_t) state.iterations() * kBlock * 2);
-    state.counters["x_realtime"] =
-        benchmark::Counter (2.0 * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    timePair (state, 32);
 }
 } // namespace
 

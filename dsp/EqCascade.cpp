@@ -7,6 +7,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace kelvra::dsp::HWY_NAMESPACE
@@ -54,8 +55,8 @@ void runInOrder (const CascadeChannel& channel, int numSamples)
    places from 0; a place past them passes its input through untouched. The last place gives the
    output, kGroups * P - 1 steps after the input. */
 template <int kGroups>
-void runWavefront (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept,
-                   const CascadeLanes::Key& key)
+void runWavefront (const CascadeChannel* channels, int numChannels, float* left, float* right, int numSamples,
+                   CascadeLanes* kept, const CascadeLanes::Key& key)
 {
     const D d;
     const auto lanes = (int) hn::Lanes (d);
@@ -72,8 +73,9 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
         static_assert (hn::MaxLanes (d) <= CascadeLanes::kMaxLanes, "lanes kept");
         HWY_ALIGN double local[kGroups][8][CascadeLanes::kMaxLanes];
         double (*lanesOf)[8][CascadeLanes::kMaxLanes] = kept != nullptr ? kept->lanes : local;
-        const bool reuse =
-            kept != nullptr && kept->key == key && key.valid && kept->width == lanes && kept->groups == kGroups;
+        // Without channels, the caller has made sure that the kept lanes are the ones to run.
+        const bool reuse = channels == nullptr || (kept != nullptr && kept->key == key && key.valid &&
+                                                   kept->width == lanes && kept->groups == kGroups);
         for (int g = 0; g < kGroups; ++g)
         {
             auto& c = lanesOf[g];
@@ -83,6 +85,11 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
                     const int ch = l % 2, b = g + (l / 2) * kGroups;
                     const bool real = ch < numChannels && b < channels[ch].count;
                     const CascadeBand* k = real ? &channels[ch].bands[b] : nullptr;
+                    if (kept != nullptr)
+                    {
+                        kept->states[g][0][l] = real ? k->s1 : nullptr;
+                        kept->states[g][1][l] = real ? k->s2 : nullptr;
+                    }
                     c[0][l] = real ? k->b0 : 1.0;
                     c[1][l] = real ? k->b1 : 0.0;
                     c[2][l] = real ? k->b2 : 0.0;
@@ -108,29 +115,20 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
             kept->width = lanes;
             kept->groups = kGroups;
         }
-        HWY_ALIGN double index[hn::MaxLanes (d)];
+        // Lane numbers from registers: written lane by lane and read back as a vector, they would
+        // wait for the writes to retire.
+        const V slot = hn::Floor (hn::Mul (hn::Iota (d, 0.0), hn::Set (d, 0.5)));
         for (int g = 0; g < kGroups; ++g)
-        {
-            for (int l = 0; l < lanes; ++l)
-                index[l] = (double) (g + (l / 2) * kGroups);
-            place[g] = hn::Load (d, index);
-        }
+            place[g] = hn::Add (hn::Set (d, (double) g), hn::Mul (slot, hn::Set (d, (double) kGroups)));
     }
-    HWY_ALIGN int64_t up[hn::MaxLanes (d)];
-    for (int l = 0; l < lanes; ++l)
-        up[l] = (l + lanes - 2) % lanes;
-    const auto moveUp = hn::SetTableIndices (d, up);
+    const hn::RebindToSigned<D> di;
+    const auto laneIndex = hn::Iota (di, 0);
+    const auto moveUp = hn::IndicesFromVec (
+        d, hn::And (hn::Add (laneIndex, hn::Set (di, (int64_t) (lanes - 2))), hn::Set (di, (int64_t) (lanes - 1))));
     const M firstSlot = hn::FirstN (d, 2);
-    M rightLane;
-    {
-        HWY_ALIGN double odd[hn::MaxLanes (d)];
-        for (int l = 0; l < lanes; ++l)
-            odd[l] = (double) (l % 2);
-        rightLane = hn::Gt (hn::Load (d, odd), hn::Zero (d));
-    }
+    const auto one = hn::Set (di, (int64_t) 1);
+    const M rightLane = hn::RebindMask (d, hn::Eq (hn::And (laneIndex, one), one));
 
-    float* left = channels[0].samples;
-    float* right = numChannels > 1 ? channels[1].samples : nullptr;
     HWY_ALIGN double last[hn::MaxLanes (d)];
 
     // Step t: the samples t enter; masked (for the first and last places - 1 steps, where some
@@ -150,9 +148,9 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
             const V nextS2 = hn::Sub (hn::Mul (b2[g], x), hn::Mul (a2[g], y));
             if (masked)
             {
-                const V sample = hn::Sub (hn::Set (d, (double) t), place[g]);
-                const M live =
-                    hn::And (hn::Ge (sample, hn::Zero (d)), hn::Lt (sample, hn::Set (d, (double) numSamples)));
+                // Place b has a sample at step t when 0 <= t - b < numSamples.
+                const M live = hn::And (hn::Le (place[g], hn::Set (d, (double) t)),
+                                        hn::Gt (place[g], hn::Set (d, (double) (t - numSamples))));
                 s1[g] = hn::IfThenElse (live, nextS1, s1[g]);
                 s2[g] = hn::IfThenElse (live, nextS2, s2[g]);
             }
@@ -191,12 +189,29 @@ void runWavefront (const CascadeChannel* channels, int numChannels, int numSampl
         hn::Store (s1[g], d, z1);
         hn::Store (s2[g], d, z2);
         for (int l = 0; l < lanes; ++l)
-            if (const int ch = l % 2, b = g + (l / 2) * kGroups; ch < numChannels && b < channels[ch].count)
+            if (kept != nullptr)
+            {
+                if (double* state = kept->states[g][0][l])
+                    *state = z1[l];
+                if (double* state = kept->states[g][1][l])
+                    *state = z2[l];
+            }
+            else if (const int ch = l % 2, b = g + (l / 2) * kGroups; ch < numChannels && b < channels[ch].count)
             {
                 *channels[ch].bands[b].s1 = z1[l];
                 *channels[ch].bands[b].s2 = z2[l];
             }
     }
+}
+
+template <int... kGroups>
+void runGroups (int groups, const CascadeChannel* channels, int numChannels, float* left, float* right, int numSamples,
+                CascadeLanes* kept, const CascadeLanes::Key& key, std::integer_sequence<int, kGroups...>)
+{
+    // Only as many groups as the channel with the most bands needs.
+    ((groups == kGroups + 1 ? runWavefront<kGroups + 1> (channels, numChannels, left, right, numSamples, kept, key)
+                            : void()),
+     ...);
 }
 
 void RunCascades (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept,
@@ -213,34 +228,18 @@ void RunCascades (const CascadeChannel* channels, int numChannels, int numSample
     for (int c = 0; c < numChannels; ++c)
         most = std::max (most, channels[c].count);
     const int slots = lanes / 2;
-    // Only as many groups as the channel with the most bands needs.
-    switch ((most + slots - 1) / slots)
-    {
-        case 1:
-            runWavefront<1> (channels, numChannels, numSamples, kept, key);
-            break;
-        case 2:
-            runWavefront<2> (channels, numChannels, numSamples, kept, key);
-            break;
-        case 3:
-            runWavefront<3> (channels, numChannels, numSamples, kept, key);
-            break;
-        case 4:
-            runWavefront<4> (channels, numChannels, numSamples, kept, key);
-            break;
-        case 5:
-            runWavefront<5> (channels, numChannels, numSamples, kept, key);
-            break;
-        case 6:
-            runWavefront<6> (channels, numChannels, numSamples, kept, key);
-            break;
-        case 7:
-            runWavefront<7> (channels, numChannels, numSamples, kept, key);
-            break;
-        default:
-            runWavefront<kMaxCascadeBands> (channels, numChannels, numSamples, kept, key);
-            break;
-    }
+    runGroups (std::clamp ((most + slots - 1) / slots, 1, kMaxCascadeBands), channels, numChannels, channels[0].samples,
+               numChannels > 1 ? channels[1].samples : nullptr, numSamples, kept, key,
+               std::make_integer_sequence<int, kMaxCascadeBands>());
+}
+
+bool RunKept (CascadeLanes* kept, const CascadeLanes::Key& key, float* left, float* right, int numSamples)
+{
+    if (!key.valid || !(kept->key == key) || kept->width != (int) hn::Lanes (D()) || kept->width < 2)
+        return false;
+    runGroups (kept->groups, nullptr, 2, left, right, numSamples, kept, key,
+               std::make_integer_sequence<int, kMaxCascadeBands>());
+    return true;
 }
 
 } // namespace kelvra::dsp::HWY_NAMESPACE
@@ -250,6 +249,13 @@ HWY_AFTER_NAMESPACE();
 namespace kelvra::dsp
 {
 HWY_EXPORT (RunCascades);
+HWY_EXPORT (RunKept);
+
+bool runKeptCascades (CascadeLanes& kept, const CascadeLanes::Key& key, float* left, float* right,
+                      int numSamples) noexcept
+{
+    return numSamples > 0 && HWY_DYNAMIC_DISPATCH (RunKept) (&kept, key, left, right, numSamples);
+}
 
 void runCascades (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept,
                   const CascadeLanes::Key& key) noexcept

@@ -45,6 +45,8 @@ struct CascadeLanes
     static constexpr int kMaxLanes = 8;
     // Per group: b0, b1, b2, a1, a2, s1, s2, and 1 where a lane holds a band.
     alignas (64) double lanes[kMaxCascadeBands][8][kMaxLanes];
+    // Per group and lane, where the states go back to (none for a lane without a band).
+    double* states[kMaxCascadeBands][2][kMaxLanes] {};
     Key key;
     int width = 0; // lanes of the vector target that laid them out
     int groups = 0;
@@ -57,5 +59,10 @@ struct CascadeLanes
    numChannels 1 or 2. Audio thread: allocates nothing. */
 void runCascades (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept = nullptr,
                   const CascadeLanes::Key& key = {}) noexcept;
+
+// Runs two channels on what was kept under this key by their last run together, without laying
+// out any band again; false, having run nothing, when nothing under this key was kept.
+bool runKeptCascades (CascadeLanes& kept, const CascadeLanes::Key& key, float* left, float* right,
+                      int numSamples) noexcept;
 
 } // namespace kelvra::dsp

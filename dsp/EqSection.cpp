@@ -239,9 +239,13 @@ void EqSection::processPair (EqSection& a, float* channelA, EqSection& b, float*
         b.process (channels, 2, numSamples, { false, true });
         return;
     }
-    std::array<CascadeBand, kNumBands> cascades[2];
-    const CascadeChannel work[2] { a.gather (0, channelA, cascades[0]), b.gather (1, channelB, cascades[1]) };
-    runCascades (work, 2, numSamples, &a.pairLanes, { true, &a, &b, a.changes, b.changes });
+    const CascadeLanes::Key key { true, &a, &b, a.changes, b.changes };
+    if (!runKeptCascades (a.pairLanes, key, channelA, channelB, numSamples))
+    {
+        std::array<CascadeBand, kNumBands> cascades[2];
+        const CascadeChannel work[2] { a.gather (0, channelA, cascades[0]), b.gather (1, channelB, cascades[1]) };
+        runCascades (work, 2, numSamples, &a.pairLanes, key);
+    }
     a.advanceIdle (numSamples);
     b.advanceIdle (numSamples);
 }

@@ -328,7 +328,7 @@ void OstrelPanel::animate (double nowSeconds)
 
     bindEditedSide();
 
-    const float level = juce::jlimit (0.0f, 1.0f, (processor.inputLevelDb.load() + 42.0f) / 36.0f);
+    const float level = juce::jlimit (0.0f, 1.0f, (processor.inputLevelDb() + 42.0f) / 36.0f);
     const float drive = rawValue (tree, "drive");
     float glowTarget = juce::jlimit (0.0f, 1.0f, (level * 0.2f + 0.8f) * (drive / 10.0f * 0.62f + 0.38f)) * brightness;
     if (juce::roundToInt (rawValue (tree, "stage")) == 0)

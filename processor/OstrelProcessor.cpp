@@ -167,6 +167,12 @@ OstrelEngine::Settings OstrelProcessor::settingsFrom (const ParameterValues& val
     return s;
 }
 
+float OstrelProcessor::inputLevelDb() const noexcept
+{
+    const float rms = inputRms.load (std::memory_order_relaxed);
+    return rms > 0.0f ? juce::jmax (20.0f * std::log10 (rms), kLevelFloorDb) : kLevelFloorDb;
+}
+
 void OstrelProcessor::reportLatency (int samples)
 {
     reportedLatency.store (samples);
@@ -178,7 +184,7 @@ void OstrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     engine.prepare (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock), readSettings());
     reportLatency (engine.latencySamples());
     pendingLatency.store (-1);
-    inputLevelDb.store (kLevelFloorDb);
+    inputRms.store (0.0f);
 
     vesk::diagnostics::appendLog ("Prepared: " + juce::String (sampleRate, 0) + " Hz, block " +
                                   juce::String (maximumExpectedSamplesPerBlock) + ", oversampling " +
@@ -204,7 +210,7 @@ void OstrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 void OstrelProcessor::reset()
 {
     engine.reset();
-    inputLevelDb.store (kLevelFloorDb);
+    inputRms.store (0.0f);
     clipHoldUntilMs.store (0.0);
 }
 
@@ -245,10 +251,8 @@ void OstrelProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool fo
     if (latency != reportedLatency.load() || pendingLatency.load() >= 0)
         pendingLatency.store (latency);
 
-    const float rms = engine.inputRms;
     // Only ever displayed: no ordering with anything else is needed.
-    inputLevelDb.store (rms > 0.0f ? juce::jmax (20.0f * std::log10 (rms), kLevelFloorDb) : kLevelFloorDb,
-                        std::memory_order_relaxed);
+    inputRms.store (engine.inputRms, std::memory_order_relaxed);
 
     if (engine.clipFlag)
     {

@@ -67,7 +67,10 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     // Which channel set the panel edits in L/R or M/S; kept here so it survives the editor.
     std::atomic<int> editSide { 0 };
-    std::atomic<float> inputLevelDb { kLevelFloorDb };
+    // The RMS of the last block's input, linear; the audio thread stores it, the panel reads it
+    // in decibels, so that the logarithm is taken only as often as the panel looks.
+    std::atomic<float> inputRms { 0.0f };
+    float inputLevelDb() const noexcept;
     std::atomic<double> clipHoldUntilMs { 0.0 };
 
 private:

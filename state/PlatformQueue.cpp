@@ -128,10 +128,13 @@ void Platform::beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
 {
     midiLearn.processMidi (midi);
 
-    lastBlockBypassed.store (bypassed);
+    // What the message thread reads of these is a guess whether audio runs, made with a margin of
+    // 100 ms and more; it orders nothing, so the stores need no fence (each was a locked exchange
+    // on every block).
+    lastBlockBypassed.store (bypassed, std::memory_order_release);
     const auto rate = processor.getSampleRate();
-    blockMs.store (rate > 0.0 ? buffer.getNumSamples() * kMsPerSecond / rate : 0.0);
-    lastBlockMs.store (blockStampMs());
+    blockMs.store (rate > 0.0 ? buffer.getNumSamples() * kMsPerSecond / rate : 0.0, std::memory_order_release);
+    lastBlockMs.store (blockStampMs(), std::memory_order_release);
 
     fade.beginBlock (bypassed);
 }

@@ -228,7 +228,7 @@ TEST_F (PanelView, AnimatesBrightnessAndGlowByTheMeasuredTime)
 {
     setRaw ("stage", 1.0f);
     setRaw ("drive", 0.0f);
-    processor.inputLevelDb = -60.0f;
+    processor.inputRms = 0.001f; // -60 dB
 
     // The first tick counts as 1/60 s whatever the clock says.
     panel->animate (now);
@@ -253,7 +253,7 @@ TEST_F (PanelView, AnimatesBrightnessAndGlowByTheMeasuredTime)
 
     // Full drive and a loud input: the glow rises with 0.25 s and, at CLEAN, falls with 0.9 s.
     setRaw ("drive", 10.0f);
-    processor.inputLevelDb = 0.0f;
+    processor.inputRms = 1.0f; // 0 dB
     const auto before = panel->getGlow();
     panel->animate (now += 0.1);
     EXPECT_NEAR (panel->getGlow(), before + (1.0 - std::exp (-0.1 / 0.25)) * (1.0 - before), 1e-5);
@@ -405,7 +405,7 @@ TEST_F (PanelView, RepaintingTheChangedAreaGivesTheWholeFrame)
               [&]
               {
                   setRaw ("drive", 10.0f);
-                  processor.inputLevelDb = -10.0f;
+                  processor.inputRms = 0.31622777f; // -10 dB
               } },
             { "bypass dims the lamps", [&] { setRaw ("bypass", 1.0f); } },
             { "host moves a knob", [&] { setRaw ("lowBoost", 6.0f); } },
@@ -496,7 +496,7 @@ TEST_F (PanelView, ScreenshotsInAWindow)
     setRaw ("air", 6.0f);
     setRaw ("air2", 2.0f);
     panel->selectChannelKey (4);
-    processor.inputLevelDb = -8.0f;
+    processor.inputRms = 0.39810717f; // -8 dB
     processor.clipHoldUntilMs = juce::Time::getMillisecondCounterHiRes() + 60000.0;
     panel->setMidiLearnState ("output", { { 74, "drive" } });
     panel->setCurveVisible (true);

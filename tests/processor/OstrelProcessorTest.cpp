@@ -101,7 +101,7 @@ TEST_F (ProcessorTest, InputLevelAndClipHold)
     juce::AudioBuffer<float> silence (2, 64);
     silence.clear();
     run (silence);
-    EXPECT_EQ (processor.inputLevelDb.load(), -100.0f);
+    EXPECT_EQ (processor.inputLevelDb(), -100.0f);
     EXPECT_EQ (processor.clipHoldUntilMs.load(), 0.0);
 
     juce::AudioBuffer<float> loud (2, 64);
@@ -111,12 +111,12 @@ TEST_F (ProcessorTest, InputLevelAndClipHold)
     run (loud);
     EXPECT_GE (processor.clipHoldUntilMs.load(), before + 1000.0);
     const auto expectedDb = 20.0f * std::log10 (std::sqrt (0.99f * 0.99f / 128.0f));
-    EXPECT_NEAR (processor.inputLevelDb.load(), expectedDb, 1e-3f);
+    EXPECT_NEAR (processor.inputLevelDb(), expectedDb, 1e-3f);
 
     // A block with no samples leaves what the panel shows alone.
     juce::AudioBuffer<float> empty (2, 0);
     run (empty);
-    EXPECT_NEAR (processor.inputLevelDb.load(), expectedDb, 1e-3f);
+    EXPECT_NEAR (processor.inputLevelDb(), expectedDb, 1e-3f);
 }
 
 TEST_F (ProcessorTest, ALongBlockEqualsTwoPreparedBlocks)
@@ -198,10 +198,10 @@ TEST_F (ProcessorTest, ResetClearsEveryTailAndTheMeters)
         auto loud = noise (2, kBlock, 0.9f);
         fresh.processBlock (loud, midi);
         fresh.processBlock (loud, midi);
-        ASSERT_GT (fresh.inputLevelDb.load(), -10.0f) << row.name;
+        ASSERT_GT (fresh.inputLevelDb(), -10.0f) << row.name;
 
         fresh.reset();
-        EXPECT_EQ (fresh.inputLevelDb.load(), OstrelProcessor::kLevelFloorDb) << row.name;
+        EXPECT_EQ (fresh.inputLevelDb(), OstrelProcessor::kLevelFloorDb) << row.name;
         juce::AudioBuffer<float> silence (2, kBlock);
         silence.clear();
         fresh.processBlock (silence, midi);

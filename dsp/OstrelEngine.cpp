@@ -572,10 +572,13 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     {
         auto& tail = dryTail[(size_t) c];
         const float* in = dry[(size_t) c].data();
-        float* aligned = dryAligned[(size_t) c].data();
-        const int fromTail = std::min (latency, n);
-        std::copy_n (tail.data() + kMaxLatency - latency, fromTail, aligned);
-        std::copy_n (in, n - fromTail, aligned + fromTail);
+        if (latency > 0)
+        {
+            float* aligned = dryAligned[(size_t) c].data();
+            const int fromTail = std::min (latency, n);
+            std::copy_n (tail.data() + kMaxLatency - latency, fromTail, aligned);
+            std::copy_n (in, n - fromTail, aligned + fromTail);
+        }
         if (n >= kMaxLatency)
         {
             std::copy_n (in + n - kMaxLatency, kMaxLatency, tail.data());
@@ -589,8 +592,10 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
 
     const float* w0 = work[0].data();
     const float* w1 = work[1].data();
-    const float* d0 = dryAligned[0].data();
-    const float* d1 = dryAligned[1].data();
+    // Without latency the dry signal is aligned as it is.
+    const Buffers& aligned = latency > 0 ? dryAligned : dry;
+    const float* d0 = aligned[0].data();
+    const float* d1 = aligned[1].data();
     int clips = 0;
     const auto run = [&] (auto stereo, auto delta, auto encoded)
     {

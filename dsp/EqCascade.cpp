@@ -142,19 +142,13 @@ void runWavefront (const CascadeChannel* channels, int numChannels, float* left,
         const V first = hn::IfThenElse (firstSlot, fresh, hn::TableLookupLanes (out[kGroups - 1], moveUp));
         for (int g = kGroups - 1; g >= 0; --g)
         {
-            // Place b has a sample at step t when 0 <= t - b < numSamples. A group none of whose
-            // places has one is left alone: what it would pass on reaches only places that have
-            // none either. Only a group with places of both kinds needs the mask.
-            const int lowest = g, highest = g + (slots - 1) * kGroups;
-            if (masked && (lowest > t || highest <= t - numSamples))
-                continue;
-            const bool partial = masked && !(lowest > t - numSamples && highest <= t);
             const V x = g > 0 ? out[g - 1] : first;
             const V y = hn::Add (hn::Mul (b0[g], x), s1[g]);
             const V nextS1 = hn::Add (hn::Sub (hn::Mul (b1[g], x), hn::Mul (a1[g], y)), s2[g]);
             const V nextS2 = hn::Sub (hn::Mul (b2[g], x), hn::Mul (a2[g], y));
-            if (partial)
+            if (masked)
             {
+                // Place b has a sample at step t when 0 <= t - b < numSamples.
                 const M live = hn::And (hn::Le (place[g], hn::Set (d, (double) t)),
                                         hn::Gt (place[g], hn::Set (d, (double) (t - numSamples))));
                 s1[g] = hn::IfThenElse (live, nextS1, s1[g]);

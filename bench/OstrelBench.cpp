@@ -156,6 +156,31 @@ void Shape (benchmark::State& state, int blockSize, int channels)
     timeBlocks (state, feeder, kRate);
 }
 
+// 1x TUBE in blocks of 32 and of 512 on two instances, a stretch of each in turn in every
+// iteration, so that the machine's drift in speed touches both alike: "small_block_cost" is what
+// a sample costs in blocks of 32 over what it costs in blocks of 512.
+void SmallBlockCost (benchmark::State& state)
+{
+    OstrelProcessor small, large;
+    for (auto* processor : { &small, &large })
+        makeEverythingWork (*processor, 0, 1);
+    small.prepareToPlay (kRate, 32);
+    large.prepareToPlay (kRate, kBlock);
+    const auto source = makeNoise (kSignalLevel);
+    Feeder smallFeeder (small, source, 32), largeFeeder (large, source, kBlock);
+    double smallSeconds = 0.0, largeSeconds = 0.0;
+    long samples = 0;
+    for (auto _ : state)
+    {
+        smallSeconds += smallFeeder.processNext();
+        largeSeconds += largeFeeder.processNext();
+        samples += kSamplesPerCall;
+    }
+    state.counters["small_block_cost"] = largeSeconds > 0.0 ? smallSeconds / largeSeconds : 0.0;
+    state.counters["x_realtime_32"] = smallSeconds > 0.0 ? (double) samples / kRate / smallSeconds : 0.0;
+    state.counters["x_realtime_512"] = largeSeconds > 0.0 ? (double) samples / kRate / largeSeconds : 0.0;
+}
+
 // Bursts of loud signal and silence in turn, the same work for both members of the pair; only
 // which half is timed differs. Silence after a loud passage is where decaying filter states
 // would turn subnormal and slow the processor down.
@@ -271,6 +296,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("Shape/1x/TUBE/block:512", Shape, kBlock, kChannels);
     benchmark::RegisterBenchmark ("Shape/1x/TUBE/block:32", Shape, 32, kChannels);
     benchmark::RegisterBenchmark ("Shape/1x/TUBE/mono", Shape, kBlock, 1);
+    benchmark::RegisterBenchmark ("Shape/1x/TUBE/SmallBlockCost", SmallBlockCost);
     benchmark::RegisterBenchmark ("LoudSignal", LoudSignal);
     benchmark::RegisterBenchmark ("SilenceAfterLoud", SilenceAfterLoud);
     benchmark::RegisterBenchmark ("HighRate/96k/4x/TUBE/SetBeforePreparing", HighRateSetBeforePreparing);

@@ -69,13 +69,12 @@ void runWavefront (const CascadeChannel* channels, int numChannels, float* left,
     {
         // The lanes come from what the caller kept of the last run when it was of the same bands,
         // with the same states, on the same target: built lane by lane, they would have to wait
-        // for the writes to retire before the first step.
+        // for the writes to retire before the first step. A run that builds them keeps them.
         static_assert (hn::MaxLanes (d) <= CascadeLanes::kMaxLanes, "lanes kept");
         HWY_ALIGN double local[kGroups][8][CascadeLanes::kMaxLanes];
         double (*lanesOf)[8][CascadeLanes::kMaxLanes] = kept != nullptr ? kept->lanes : local;
-        // Without channels, the caller has made sure that the kept lanes are the ones to run.
-        const bool reuse = channels == nullptr || (kept != nullptr && kept->key == key && key.valid &&
-                                                   kept->width == lanes && kept->groups == kGroups);
+        // Without channels the run is on the kept lanes, which RunKept has matched to its key.
+        const bool reuse = channels == nullptr;
         for (int g = 0; g < kGroups; ++g)
         {
             auto& c = lanesOf[g];

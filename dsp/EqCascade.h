@@ -28,6 +28,8 @@ constexpr int kMaxCascadeBands = 8;
 // such a run, could have.
 struct CascadeLanes
 {
+    // Whose lanes they are: the keeping section (a copy of it keeps state pointers into the
+    // original, so it must not match), its partner, and how often each has changed.
     struct Key
     {
         bool valid = false;
@@ -53,10 +55,12 @@ struct CascadeLanes
 };
 
 /** Runs each channel's bands in order over its samples in place, in double from the first band to
-    the last, the result rounded to single precision once. The bands run side by side in vector lanes as a wavefront
-   (band k on sample n beside band k + 1 on sample n - 1), their states in registers for the whole run, and the
-   channels' wavefronts step together so that their arithmetic overlaps. Every vector target gives the same bits.
-   numChannels 1 or 2. Audio thread: allocates nothing. */
+    the last, the result rounded to single precision once. The bands run side by side in vector
+    lanes as a wavefront (band k on sample n beside band k + 1 on sample n - 1), their states in
+    registers for the whole run, and the channels' wavefronts step together so that their
+    arithmetic overlaps. Every vector target gives the same bits. numChannels 1 or 2. With two
+    channels and somewhere to keep them, the lanes are kept under the key for runKeptCascades.
+    Audio thread: allocates nothing. */
 void runCascades (const CascadeChannel* channels, int numChannels, int numSamples, CascadeLanes* kept = nullptr,
                   const CascadeLanes::Key& key = {}) noexcept;
 

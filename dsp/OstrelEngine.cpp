@@ -72,10 +72,10 @@ void sanitise (float* samples, int numSamples) noexcept
 // The signal's way out, one sample after another with nothing carried between them: auto gain,
 // output gain or delta, M/S decoding, the mix towards the dry signal. Each combination of
 // channel count, delta and M/S is a loop of its own, free of branches, so that it vectorises.
-// Returns how many samples written are over the clip threshold.
+// Returns how many samples written are over the clip threshold. The engine's buffers and the
+// host's channels never overlap, which the compiler would otherwise check at run time, and for
+// short blocks give up on the vector loop.
 template <bool stereo, bool delta, bool midSide>
-// The engine's buffers and the host's channels never overlap, which the compiler would otherwise
-// check at run time, and for short blocks give up on the vector loop.
 int mixSignal (float* __restrict out0, float* __restrict out1, const float* __restrict w0, const float* __restrict w1,
                const float* __restrict d0, const float* __restrict d1, const float* __restrict gains,
                const float* __restrict outputGains, const float* __restrict mixes, int n) noexcept
@@ -112,6 +112,7 @@ int mixSignal (float* __restrict out0, float* __restrict out1, const float* __re
     }
     return clips;
 }
+
 // For the input meter: four partial sums, so that the additions do not wait for one another.
 double sumOfSquaresOf (const float* samples, int n) noexcept
 {
@@ -172,7 +173,6 @@ void OstrelEngine::prepare (double rate, int maxBlock, const Settings& initial)
             outputPowers[j] = (float) std::pow (1.0 - (double) outputCoefficient, (double) j);
         }
     }
-    inputDcPoleSquared = inputDcPole * inputDcPole;
 
     bypassMix = initial.bypass ? 1.0f : 0.0f;
     eqMix = initial.eqIn ? 1.0f : 0.0f;
@@ -400,19 +400,13 @@ void OstrelEngine::followLevels (const Buffers& measured, int numChannels, int n
             }
         }
     }
-    const auto powersAt = [this] (int i, double& in, double& out)
-    {
-        in = powerInRun[(size_t) i];
-        out = powerOutRun[(size_t) i];
-    };
-
     int i = 0;
     // Warming up, the averages are plain running means and the gain moves fast, sample by sample;
     // this goes on to the end of a decision interval.
     for (; i < n && !levelsSettled; ++i)
     {
-        double powerIn, powerOut;
-        powersAt (i, powerIn, powerOut);
+        const double powerIn = powerInRun[(size_t) i];
+        const double powerOut = powerOutRun[(size_t) i];
         double weight = powerCoefficient;
         if (warmUpCount < warmUpLength)
         {
@@ -446,11 +440,9 @@ void OstrelEngine::followLevels (const Buffers& measured, int numChannels, int n
     std::uint32_t counter = sampleCounter;
     for (; i < n; ++i)
     {
-        double in, out;
-        powersAt (i, in, out);
         const auto place = (size_t) (++counter % kDecisionInterval);
-        sumIn += in * intervalWeights[place];
-        sumOut += out * intervalWeights[place];
+        sumIn += powerInRun[(size_t) i] * intervalWeights[place];
+        sumOut += powerOutRun[(size_t) i] * intervalWeights[place];
         if (place == 0)
         {
             powerIn = intervalDecay * powerIn + sumIn;
@@ -493,7 +485,7 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
     const auto blockDc = [this, n] (auto channelCount)
     {
         constexpr size_t count = decltype (channelCount)::value;
-        const float pole = inputDcPole, pole2 = inputDcPoleSquared;
+        const float pole = inputDcPole, pole2 = inputDcPole * inputDcPole;
         float previousInput[count], previousStep[count], y1[count], y2[count];
         const float* __restrict x[count];
         float* __restrict y[count];
@@ -611,7 +603,6 @@ void OstrelEngine::outputStage (float* const* channels, int numChannels, int n, 
         delta ? run (yes, yes, yes) : run (yes, no, yes);
     else
         delta ? run (yes, yes, no) : run (yes, no, no);
-    const bool clipped = clips > 0;
-    if (clipped)
+    if (clips > 0)
         clipFlag = true;
 }

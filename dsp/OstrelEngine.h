@@ -121,7 +121,6 @@ private:
     // The auto gain's input measure goes through a DC blocker like the drive stage's, at the base
     // rate; it runs whatever the stage, so that switching stage does not make the measure jump.
     float inputDcPole = 0.0f;
-    float inputDcPoleSquared = 0.0f;
     std::array<float, 2> inputDcHistory {};       // last input
     std::array<float, 2> inputDcStep {};          // last input minus the one before
     std::array<float, 2> inputDcBlocked {};       // last output

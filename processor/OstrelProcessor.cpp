@@ -32,7 +32,6 @@ OstrelProcessor::OstrelProcessor()
     , platform (*this, apvts, undoManager)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
-    bypassIndex = (size_t) indexOf ("bypass");
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (kelvra::paramIds[i]);
     takeBlockValues();
@@ -55,16 +54,9 @@ OstrelProcessor::~OstrelProcessor()
     vesk::online::releaseJobsOfLastProcessor();
 }
 
-int OstrelProcessor::indexOf (const char* id) const noexcept
-{
-    for (size_t i = 0; i < kelvra::paramIds.size(); ++i)
-        if (std::strcmp (kelvra::paramIds[i], id) == 0)
-            return (int) i;
-    return 0;
-}
-
 float OstrelProcessor::currentValue (size_t index) const noexcept
 {
+    static constexpr auto bypassIndex = kelvra::paramIndex ("bypass");
     if (bypassParameter != nullptr && index == bypassIndex)
         return static_cast<const juce::AudioProcessorParameter*> (bypassParameter)->getValue();
     return rawValues[index]->load (std::memory_order_relaxed);
@@ -92,7 +84,9 @@ void OstrelProcessor::takeBlockValues() noexcept
 
 float OstrelProcessor::parameterValue (const char* id) const noexcept
 {
-    return valueAt ((size_t) indexOf (id));
+    // An id that is none reads as the first parameter, as it always has.
+    const auto index = kelvra::paramIndex (id);
+    return valueAt (index < kelvra::paramIds.size() ? index : 0);
 }
 
 float OstrelProcessor::valueAt (size_t index) const noexcept

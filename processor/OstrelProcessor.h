@@ -56,7 +56,6 @@ public:
     OstrelEngine::Settings readSettings() const noexcept;
     // Every parameter's value, in the parameter order.
     using ParameterValues = std::array<float, kelvra::kNumParams>;
-    static OstrelEngine::Settings settingsFrom (const ParameterValues& values) noexcept;
     float parameterValue (const char* id) const noexcept;
     void setBoolParameter (const juce::String& id, bool wanted);
     void switchDeltaOff();
@@ -75,7 +74,6 @@ public:
 
 private:
     juce::AudioParameterBool* bypassParameter = nullptr;
-    size_t bypassIndex = 0; // of "bypass" in the parameter order
     std::array<std::atomic<float>*, kelvra::kNumParams> rawValues {};
     // The last finite value of every parameter, in the same order; written only by the audio
     // thread, at the start of each block.
@@ -104,8 +102,8 @@ private:
     };
 
     void processInternal (juce::AudioBuffer<float>&, bool forceBypass) noexcept;
+    static OstrelEngine::Settings settingsFrom (const ParameterValues& values) noexcept;
     float valueAt (size_t index) const noexcept;
-    int indexOf (const char* id) const noexcept;
     // The parameter's current value as the audio path uses it: the tree's raw value, or for
     // "bypass" the parameter object's own state.
     float currentValue (size_t index) const noexcept;

@@ -201,13 +201,17 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
     if (!preset.has_value())
         return {};
 
-    preset->name = newName;
-    if (!writePresetFile (oldFile, *preset))
-        return {};
-
-    // A change of letter case alone, where the file system ignores case, renames in place.
+    // The move first: the file system may still refuse the name (one too long for it), and the
+    // preset must then be left exactly as it was. A change of letter case alone, where the file
+    // system ignores case, renames in place.
     if (!oldFile.moveFileTo (newFile))
         return {};
+
+    preset->name = newName;
+    if (!writePresetFile (newFile, *preset) && newFile.moveFileTo (oldFile))
+        return {};
+    // Were it not to go back, the preset lives under the new name with the old one inside, and
+    // the lists follow the file.
 
     renameUserKeys (oldName, presetKey (true, newName));
     return newName;

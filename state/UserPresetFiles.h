@@ -38,7 +38,7 @@ juce::Array<juce::File> listUserPresetFiles();
 int saveUserPresetFile (const PresetData& data, bool overwrite, juce::String& outName);
 
 // Renames the preset's file and the name inside it, and its keys in the lists. Gives the new
-// cleaned name, or an empty text when nothing was renamed.
+// cleaned name, or an empty text when nothing was renamed; the file is then as it was.
 juce::String renameUserPresetFile (const juce::String& oldName, const juce::String& rawNewName);
 
 // What a delete did with a user preset's file.

@@ -354,21 +354,35 @@ TEST_F (UserPresetFilesTest, RenameFailuresChangeNothing)
     placeFile ("Lead", 2.0);
     ostrel::test::writeRawText (folder().getChildFile ("Broken.ostrel"), "not a preset");
     presets::writeList ("favourites", { "U:Pad", "U:Broken" });
-    const auto padBefore = fileText (folder().getChildFile ("Pad.ostrel"));
+    const auto pad = folder().getChildFile ("Pad.ostrel");
+    const auto padBefore = fileText (pad);
     const auto leadBefore = fileText (folder().getChildFile ("Lead.ostrel"));
+    // Any rewrite would give the file a new time.
+    const juce::Time old (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (pad.setLastModificationTime (old));
 
-    const std::pair<const char*, const char*> cases[] = {
-        { "Pad", "Lead" },    // taken
-        { "Pad", " Lead " },  // taken after cleaning
-        { "Pad", "..." },     // nothing left after cleaning
-        { "Pad", "nul" },     // a device name
-        { "Gone", "New" },    // no such preset
-        { "Broken", "Fixed" } // not readable
+    // Cleaning keeps 128 characters, 256 bytes of "é": with the extension over the 255 bytes
+    // that a file name may have. 244 bytes fit, but not the name of the write's temporary file,
+    // so the new name is never written into the moved file.
+    const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const auto tooLong = juce::String::repeatedString (e, 150);
+    const auto noRoomToWrite = juce::String::repeatedString (e, 122);
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "Pad", "Lead" },        // taken
+        { "Pad", " Lead " },      // taken after cleaning
+        { "Pad", "..." },         // nothing left after cleaning
+        { "Pad", "nul" },         // a device name
+        { "Pad", tooLong },       // refused by the file system
+        { "Pad", noRoomToWrite }, // moved, not written, moved back
+        { "Gone", "New" },        // no such preset
+        { "Broken", "Fixed" },    // not readable
     };
     for (const auto& [from, to] : cases)
         EXPECT_EQ (presets::renameUserPresetFile (from, to), "") << from << " -> " << to;
 
-    EXPECT_EQ (fileText (folder().getChildFile ("Pad.ostrel")), padBefore);
+    EXPECT_EQ (allFileNames (folder()).joinIntoString ("|"), "Broken.ostrel|Lead.ostrel|Pad.ostrel");
+    EXPECT_EQ (fileText (pad), padBefore);
+    EXPECT_EQ (pad.getLastModificationTime(), old);
     EXPECT_EQ (fileText (folder().getChildFile ("Lead.ostrel")), leadBefore);
     EXPECT_TRUE (folder().getChildFile ("Broken.ostrel").existsAsFile());
     EXPECT_EQ (joined (presets::favourites()), "U:Pad|U:Broken");

@@ -45,6 +45,9 @@ juce::File userPresetFileIn (const juce::File& folder, const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") || folder == juce::File())
         return {};
+    // The favourites and recent lists keep their keys one a line.
+    if (name.containsAnyOf ("\r\n"))
+        return {};
 
     const auto fileName = name + extension;
     const auto file = fileIn (folder, fileName);

@@ -21,7 +21,8 @@ juce::File presetsFolder();
 
 // The file of the user preset of that name, or an empty File when the name cannot be one: empty,
 // "." or "..", with a "/" or "\", or any other name whose file would not lie directly in the
-// presets folder. Names can come from host projects, so none may reach outside the folder.
+// presets folder. Names can come from host projects, so none may reach outside the folder. A
+// name with a line break is none either: the lists could not keep its key.
 juce::File userPresetFile (const juce::String& name);
 
 // True when the file is the user preset file of its own name, that is a ".ostrel" file directly
@@ -29,7 +30,8 @@ juce::File userPresetFile (const juce::String& name);
 bool isInPresetsFolder (const juce::File& file);
 
 // The user preset files, in natural order of their names ignoring case ("Pad 2" before
-// "Pad 10"); sub-folders are not searched, and names that are not strict UTF-8 are skipped.
+// "Pad 10"); sub-folders are not searched, and names that are not strict UTF-8 or that hold a
+// line break are skipped.
 // Empty when the folder is missing. Temporary files of preset writes cut short, over an hour
 // old, are removed on the way; younger ones may belong to a save under way in another instance.
 juce::Array<juce::File> listUserPresetFiles();

@@ -137,7 +137,8 @@ TEST_F (UserPresetFilesTest, StoredNamesThatWouldLeaveThePresetsFolderAreNoUserP
         { "Pad", true },          { "Vocal #2", true }, { "~", true },    { "~root", true },
         { "...x", true },         { " spaced ", true }, { "", false },    { ".", false },
         { "..", false },          { "../Pad", false },  { "a/b", false }, { "a\\b", false },
-        { "/etc/passwd", false }, { "~/Pad", false },   { "/", false },
+        { "/etc/passwd", false }, { "~/Pad", false },   { "/", false },   { "Line\nFeed", false },
+        { "Return\r", false },    { "Tab\tbed", true },
     };
     for (const auto& [name, valid] : cases)
     {
@@ -286,6 +287,29 @@ TEST_F (UserPresetFilesTest, FileNamesThatAreNotUtf8AreNotListed)
     }
 
     EXPECT_EQ (joined (namesOf (presets::listUserPresetFiles())), "Pad.ostrel");
+}
+
+TEST_F (UserPresetFilesTest, EveryListedPresetKeepsItsPlaceInTheLists)
+{
+    // Made outside the plug-in: the lists keep one key a line, so a name with a line break could
+    // not keep its star or its place among the recent ones.
+    for (const auto* name : { "Pad", "Line\nFeed", "Return\rHere", "Both\r\nEnds", "Tab\tbed", " Spaced " })
+        ASSERT_TRUE (juce::File (folder().getFullPathName() + "/" + name + ".ostrel")
+                         .replaceWithText (fileText (placeFile ("Pad"))))
+            << name;
+
+    juce::StringArray keys;
+    for (const auto& file : presets::listUserPresetFiles())
+    {
+        keys.add (presets::presetKey (true, file.getFileNameWithoutExtension()));
+        presets::addRecent (true, file.getFileNameWithoutExtension());
+    }
+    presets::setFavourites (keys);
+
+    EXPECT_EQ (joined (keys), "U:Pad|U: Spaced |U:Tab\tbed");
+    EXPECT_EQ (joined (presets::favourites()), joined (keys));
+    EXPECT_EQ (joined (presets::recentKeys()), "U:Tab\tbed|U: Spaced |U:Pad");
+    EXPECT_EQ (presets::userPresetFile ("Line\nFeed"), juce::File()) << "nor can such a name be saved or loaded";
 }
 
 TEST_F (UserPresetFilesTest, SavingGivesItsResultCode)

@@ -53,8 +53,25 @@ public:
     enum class Removal
     {
         failed,
-        movedToTrash,  // the user can still get it back from the desktop trash
-        deletedForGood // the trash could not take it
+        movedToTrash,   // the user can still get it back from the desktop trash
+        deletedForGood, // the trash could not take it
+        notWritable     // failed: the presets folder takes no changes
+    };
+
+    // Why a rename did not happen.
+    enum class RenameRefusal
+    {
+        unusableName, // no file can have the name
+        nameTaken,    // another preset has the name
+        notWritable,  // the presets folder takes no changes
+        failed        // anything else
+    };
+
+    // What a rename did: the name the preset's file now has, or an empty name and why not.
+    struct Renamed
+    {
+        juce::String name;
+        RenameRefusal refusal = RenameRefusal::failed;
     };
 
     // Every link to the outside. An empty function counts as missing.
@@ -67,8 +84,8 @@ public:
         std::function<ChipLook (const Item&)> chipLook;
         std::function<juce::StringArray()> favourites;
         std::function<void (const juce::StringArray&)> setFavourites;
-        // Renames a user preset; gives the name its file now has, empty when nothing was renamed.
-        std::function<juce::String (const Item&, const juce::String& newName)> rename;
+        // Renames a user preset.
+        std::function<Renamed (const Item&, const juce::String& newName)> rename;
         std::function<Removal (const Item&)> remove;
         // Whether a delete now would move the file to the desktop trash; missing counts as yes.
         std::function<bool()> canMoveToTrash;

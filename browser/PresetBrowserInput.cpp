@@ -1,10 +1,12 @@
 // What the browser does with the mouse, the keys, its search field and its row menu, and the
-// rename and delete confirmations. The browser never loads, renames or deletes anything itself:
-// it asks its callbacks, and does nothing where a callback is missing.
+// rename and delete confirmations with the notices after them. The browser never loads, renames
+// or deletes anything itself: it asks its callbacks, and does nothing where a callback is missing.
 
 #include "browser/PresetBrowser.h"
 
 #include "state/PresetNames.h"
+
+#include <algorithm>
 
 namespace vesk
 {
@@ -35,6 +37,26 @@ juce::String deleteQuestion (const juce::String& name, bool toTrash)
                : "Delete " + quoted (name) + " for good? There is no trash to move it to, so this cannot be undone.";
 }
 
+juce::String renameRefusalText (const juce::String& name, const juce::String& newName,
+                                PresetBrowser::RenameRefusal refusal)
+{
+    using Refusal = PresetBrowser::RenameRefusal;
+    switch (refusal)
+    {
+        case Refusal::unusableName:
+            return "Please give the preset a name a file can have.";
+        case Refusal::nameTaken:
+            // The name the library compared, cleaned as for saving.
+            return "A preset named " + quoted (kelvra::presets::sanitisePresetName (newName)) +
+                   " exists. Please choose another name.";
+        case Refusal::notWritable:
+            return quoted (name) + " could not be renamed: the presets folder is not writable.";
+        case Refusal::failed:
+            break;
+    }
+    return quoted (name) + " could not be renamed.";
+}
+
 // A dialog in the browser's look, asking modally without blocking; deleted when dismissed.
 juce::AlertWindow* makeDialog (juce::Component& browser, const juce::String& title, const juce::String& message)
 {
@@ -42,6 +64,15 @@ juce::AlertWindow* makeDialog (juce::Component& browser, const juce::String& tit
     if (&window->getLookAndFeel() != &browser.getLookAndFeel())
         window->setLookAndFeel (&browser.getLookAndFeel());
     return window;
+}
+
+// A message with one OK button, reached by Return and by Escape.
+void showNotice (juce::Component& browser, const juce::String& title, const juce::String& message)
+{
+    auto* notice = makeDialog (browser, title, message);
+    notice->addButton ("OK", kNoResult, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
+    notice->enterModalState (true, nullptr, true);
 }
 } // namespace
 
@@ -274,17 +305,28 @@ void PresetBrowser::remove (const Item& row)
 
 void PresetBrowser::deleteConfirmed (const Item& row, bool promisedTrash)
 {
-    const auto removal = callbacks.remove ? callbacks.remove (row) : Removal::failed;
+    if (!callbacks.remove)
+    {
+        refresh();
+        return;
+    }
+
+    const auto removal = callbacks.remove (row);
     refresh();
     // The question promised the trash; the user must learn that the preset is gone for good.
     if (promisedTrash && removal == Removal::deletedForGood)
-    {
-        auto* notice = makeDialog (*this, "Delete preset",
-                                   "The trash could not take " + quoted (row.id) + ", so it was deleted for good.");
-        notice->addButton ("OK", kNoResult, juce::KeyPress (juce::KeyPress::returnKey),
-                           juce::KeyPress (juce::KeyPress::escapeKey));
-        notice->enterModalState (true, nullptr, true);
-    }
+        showNotice (*this, "Delete preset",
+                    "The trash could not take " + quoted (row.id) + ", so it was deleted for good.");
+
+    // A preset that had gone already needs no word; one that stays does.
+    const auto key = row.key();
+    const auto stays =
+        std::any_of (items.begin(), items.end(), [&key] (const Item& item) { return item.key() == key; });
+    if ((removal == Removal::failed || removal == Removal::notWritable) && stays)
+        showNotice (*this, "Delete preset",
+                    removal == Removal::notWritable
+                        ? quoted (row.id) + " could not be deleted: the presets folder is not writable."
+                        : quoted (row.id) + " could not be deleted.");
 }
 
 void PresetBrowser::rename (const Item& row)
@@ -312,10 +354,12 @@ void PresetBrowser::renameConfirmed (const Item& row, const juce::String& newNam
         !callbacks.rename)
         return;
 
-    const auto stored = callbacks.rename (row, newName);
+    const auto renamed = callbacks.rename (row, newName);
     // The file's name may differ from what was typed; the selection follows the file.
-    if (stored.isNotEmpty() && selectedKey == row.key())
-        selectedKey = "U:" + stored;
+    if (renamed.name.isNotEmpty() && selectedKey == row.key())
+        selectedKey = "U:" + renamed.name;
     refresh();
+    if (renamed.name.isEmpty())
+        showNotice (*this, "Rename preset", renameRefusalText (row.id, newName, renamed.refusal));
 }
 } // namespace vesk

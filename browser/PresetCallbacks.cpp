@@ -27,6 +27,23 @@ vesk::PresetBrowser::ChipLook chipLookFor (const Item& row)
     return { chip.fill, chip.text };
 }
 
+vesk::PresetBrowser::RenameRefusal toBrowser (presets::RenameRefusal refusal)
+{
+    using Refusal = vesk::PresetBrowser::RenameRefusal;
+    switch (refusal)
+    {
+        case presets::RenameRefusal::unusableName:
+            return Refusal::unusableName;
+        case presets::RenameRefusal::nameTaken:
+            return Refusal::nameTaken;
+        case presets::RenameRefusal::notWritable:
+            return Refusal::notWritable;
+        case presets::RenameRefusal::failed:
+            break;
+    }
+    return Refusal::failed;
+}
+
 Removal toBrowser (presets::Removal removal)
 {
     switch (removal)
@@ -57,11 +74,20 @@ vesk::PresetBrowser::Callbacks presetCallbacks (OstrelProcessor& processor)
     // Offered for user rows only; the row's kind is not checked again here.
     callbacks.rename = [&processor] (const Item& row, const juce::String& newName)
     {
-        return processor.platform.renameUserPreset (row.id, newName) ? presets::sanitisePresetName (newName)
-                                                                     : juce::String();
+        vesk::PresetBrowser::Renamed renamed;
+        if (processor.platform.renameUserPreset (row.id, newName))
+            renamed.name = presets::sanitisePresetName (newName);
+        else
+            renamed.refusal = toBrowser (presets::renameRefusal (row.id, newName));
+        return renamed;
     };
     callbacks.remove = [&processor] (const Item& row)
-    { return toBrowser (processor.platform.removeUserPreset (row.id)); };
+    {
+        const auto removal = processor.platform.removeUserPreset (row.id);
+        if (removal == presets::Removal::failed && !presets::isPresetsFolderWritable())
+            return Removal::notWritable;
+        return toBrowser (removal);
+    };
     callbacks.canMoveToTrash = [] { return presets::hasTrash(); };
     // The desktop's opener gets the folder as one argument: no shell sees the preset's name.
     callbacks.reveal = [] (const Item& row)

@@ -220,6 +220,26 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
     return newName;
 }
 
+RenameRefusal renameRefusal (const juce::String& oldName, const juce::String& rawNewName)
+{
+    const auto newName = sanitisePresetName (rawNewName);
+    const auto newFile = newName.isEmpty() ? juce::File() : userPresetFile (newName);
+    if (newFile == juce::File())
+        return RenameRefusal::unusableName;
+    const auto oldFile = userPresetFile (oldName);
+    if (newFile.exists() && newFile != oldFile)
+        return RenameRefusal::nameTaken;
+    if (isExistingFile (oldFile) && !isPresetsFolderWritable())
+        return RenameRefusal::notWritable;
+    return RenameRefusal::failed;
+}
+
+bool isPresetsFolderWritable()
+{
+    const auto folder = presetsFolder();
+    return folder.isDirectory() && folder.hasWriteAccess();
+}
+
 bool hasTrash()
 {
 #if JUCE_LINUX || JUCE_BSD

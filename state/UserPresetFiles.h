@@ -43,6 +43,20 @@ int saveUserPresetFile (const PresetData& data, bool overwrite, juce::String& ou
 // cleaned name, or an empty text when nothing was renamed; the file is then as it was.
 juce::String renameUserPresetFile (const juce::String& oldName, const juce::String& rawNewName);
 
+// Why renameUserPresetFile refused, asked after it did so that the user can be told.
+enum class RenameRefusal
+{
+    unusableName, // nothing is left of the name after cleaning, or no file can have it
+    nameTaken,    // another user preset has the cleaned name
+    notWritable,  // the presets folder takes no changes
+    failed        // anything else: the preset has gone or cannot be read, or the system refused
+};
+RenameRefusal renameRefusal (const juce::String& oldName, const juce::String& rawNewName);
+
+// Whether files can be made, moved and removed in the presets folder, as far as its permissions
+// tell.
+bool isPresetsFolderWritable();
+
 // What a delete did with a user preset's file.
 enum class Removal
 {

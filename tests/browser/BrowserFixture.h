@@ -62,7 +62,8 @@ struct FakeLibrary
     bool keepOpen = false;
     bool trash = true;
     vesk::PresetBrowser::Removal removal = vesk::PresetBrowser::Removal::movedToTrash;
-    juce::String renameAnswer; // empty: the rename fails
+    juce::String renameAnswer; // empty: the rename fails, for that reason
+    vesk::PresetBrowser::RenameRefusal renameRefusal = vesk::PresetBrowser::RenameRefusal::failed;
 
     std::vector<std::string> calls; // "load Pad", "close", "rename Pad -> Pad 2", ...
     int closes = 0;
@@ -91,7 +92,7 @@ struct FakeLibrary
         c.rename = [this] (const Item& row, const juce::String& name)
         {
             calls.push_back (("rename " + row.id + " -> " + name).toStdString());
-            return renameAnswer;
+            return vesk::PresetBrowser::Renamed { renameAnswer, renameRefusal };
         };
         c.remove = [this] (const Item& row)
         {

@@ -427,11 +427,14 @@ TEST_F (BrowserInput, AFailedRenameKeepsTheSelection)
     library.current = "U:Pad";
     open();
     library.renameAnswer = {};
+    library.renameRefusal = PresetBrowser::RenameRefusal::nameTaken;
     browser->rename (row ("Pad"));
     openDialog()->getTextEditor ("name")->setText ("Bass");
     pressDialogButton (*openDialog(), "Rename");
     EXPECT_EQ (library.log(), "rename Pad -> Bass");
     EXPECT_EQ (browser->getSelectedKey(), "U:Pad");
+    ASSERT_NE (openDialog(), nullptr);
+    pressDialogButton (*openDialog(), "OK");
 
     // Renaming another row than the selected one leaves the selection too.
     library.calls.clear();
@@ -442,6 +445,45 @@ TEST_F (BrowserInput, AFailedRenameKeepsTheSelection)
     EXPECT_EQ (browser->getSelectedKey(), "U:Pad");
 }
 
+TEST_F (BrowserInput, ARefusedRenameSaysWhy)
+{
+    using Refusal = PresetBrowser::RenameRefusal;
+    const struct
+    {
+        Refusal refusal;
+        const char* typed;
+        const char* notice;
+    } cases[] = {
+        { Refusal::nameTaken, " Bass: ", "A preset named \"Bass\" exists. Please choose another name." },
+        { Refusal::unusableName, "///", "Please give the preset a name a file can have." },
+        { Refusal::notWritable, "Low", "\"Pad\" could not be renamed: the presets folder is not writable." },
+        { Refusal::failed, "Low", "\"Pad\" could not be renamed." },
+    };
+    library.renameAnswer = {};
+    for (const auto& c : cases)
+    {
+        library.calls.clear();
+        library.renameRefusal = c.refusal;
+        browser->rename (row ("Pad"));
+        openDialog()->getTextEditor ("name")->setText (c.typed);
+        pressDialogButton (*openDialog(), "Rename");
+        EXPECT_EQ (library.log(), "rename Pad -> " + juce::String (c.typed).trim().toStdString()) << c.notice;
+
+        auto* notice = openDialog();
+        ASSERT_NE (notice, nullptr) << c.notice;
+        EXPECT_EQ (notice->getDescription(), "Rename preset. " + ostrel::test::utf8 (c.notice));
+        pressDialogButton (*notice, "OK");
+        EXPECT_EQ (openDialog(), nullptr);
+    }
+
+    // A rename that went through says nothing.
+    library.renameAnswer = "Low";
+    browser->rename (row ("Pad"));
+    openDialog()->getTextEditor ("name")->setText ("Low");
+    pressDialogButton (*openDialog(), "Rename");
+    EXPECT_EQ (openDialog(), nullptr);
+}
+
 TEST_F (BrowserInput, TheDeleteConfirmationSaysWhereTheFileGoes)
 {
     const struct
@@ -450,6 +492,7 @@ TEST_F (BrowserInput, TheDeleteConfirmationSaysWhereTheFileGoes)
         PresetBrowser::Removal removal;
         const char* question;
         const char* notice; // the message after the delete, or empty for none
+        bool goneAlready = false;
     } cases[] = {
         { true, PresetBrowser::Removal::movedToTrash, "Move \"Pad\" to the trash?", "" },
         { false, PresetBrowser::Removal::deletedForGood,
@@ -457,14 +500,25 @@ TEST_F (BrowserInput, TheDeleteConfirmationSaysWhereTheFileGoes)
         // The trash was there but would not take it: the user is told it is gone.
         { true, PresetBrowser::Removal::deletedForGood, "Move \"Pad\" to the trash?",
           "The trash could not take \"Pad\", so it was deleted for good." },
-        { true, PresetBrowser::Removal::failed, "Move \"Pad\" to the trash?", "" },
+        // The file stays: the user is told.
+        { true, PresetBrowser::Removal::failed, "Move \"Pad\" to the trash?", "\"Pad\" could not be deleted." },
+        { false, PresetBrowser::Removal::notWritable,
+          "Delete \"Pad\" for good? There is no trash to move it to, so this cannot be undone.",
+          "\"Pad\" could not be deleted: the presets folder is not writable." },
+        // It had gone already: nothing to say.
+        { true, PresetBrowser::Removal::failed, "Move \"Pad\" to the trash?", "", true },
     };
+    const auto allRows = library.rows;
+    const auto pad = row ("Pad");
     for (const auto& c : cases)
     {
+        library.rows = allRows;
+        if (c.goneAlready)
+            library.rows.erase (library.rows.begin() + 3);
         library.calls.clear();
         library.trash = c.trash;
         library.removal = c.removal;
-        browser->remove (row ("Pad"));
+        browser->remove (pad);
         auto* dialog = openDialog();
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->getDescription(), juce::String ("Delete preset. ") + c.question);

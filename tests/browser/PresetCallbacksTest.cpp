@@ -315,10 +315,28 @@ TEST_F (PresetCallbacksTest, RenamesThatCannotOrNeedNotHappenChangeNothing)
     ASSERT_TRUE (file.setLastModificationTime (old));
     open();
 
-    // Onto another preset, to nothing, and to names that clean to its own.
-    for (const auto* typed : { "Other", "///", "a/b", "ab.", " ab ", "a\\b" })
+    // Onto another preset, to nothing, to a name too long for the file system (128 times "é" is
+    // 256 bytes), and to names that clean to its own; the rename dialog says why where it refuses.
+    const auto tooLong = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 150);
+    const std::pair<juce::String, const char*> cases[] = {
+        { "Other", "A preset named \"Other\" exists. Please choose another name." },
+        { "///", "Please give the preset a name a file can have." },
+        { tooLong, "\"ab\" could not be renamed." },
+        { "a/b", nullptr },
+        { "ab.", nullptr },
+        { " ab ", nullptr },
+        { "a\\b", nullptr },
+    };
+    for (const auto& [typed, notice] : cases)
     {
         renameThroughDialog ("U:ab", typed);
+        if (notice != nullptr)
+        {
+            ASSERT_NE (openDialog(), nullptr) << typed;
+            EXPECT_EQ (openDialog()->getDescription(), "Rename preset. " + juce::String (notice));
+            pressDialogButton (*openDialog(), "OK");
+        }
+        EXPECT_EQ (openDialog(), nullptr) << typed;
         EXPECT_EQ (userFiles(), "ab|Other") << typed;
         EXPECT_EQ (describeFile (file), stored) << typed;
         EXPECT_EQ (file.getLastModificationTime(), old) << typed << ": the file was rewritten";
@@ -330,10 +348,12 @@ TEST_F (PresetCallbacksTest, RenamesThatCannotOrNeedNotHappenChangeNothing)
 
     // The library's own answer to a name that cleans to the preset's: the same name, lists kept.
     const auto callbacks = kelvra::ui::presetCallbacks (processor);
-    EXPECT_EQ (callbacks.rename (requireRow ("U:ab"), "a/b"), "ab");
+    EXPECT_EQ (callbacks.rename (requireRow ("U:ab"), "a/b").name, "ab");
     EXPECT_EQ (joined (presets::favourites()), "U:ab");
     EXPECT_EQ (joined (presets::recentKeys()), "U:ab|F:Init");
-    EXPECT_EQ (callbacks.rename (userRow ("Gone"), "Back"), "") << "no such preset";
+    const auto gone = callbacks.rename (userRow ("Gone"), "Back");
+    EXPECT_EQ (gone.name, "") << "no such preset";
+    EXPECT_EQ (gone.refusal, PresetBrowser::RenameRefusal::failed);
 }
 
 TEST_F (PresetCallbacksTest, DeletingTheCurrentPresetKeepsTheSoundButNamesNoPreset)

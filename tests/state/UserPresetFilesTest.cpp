@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -391,18 +392,25 @@ TEST_F (UserPresetFilesTest, RenameFailuresChangeNothing)
     const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));
     const auto tooLong = juce::String::repeatedString (e, 150);
     const auto noRoomToWrite = juce::String::repeatedString (e, 122);
-    const std::pair<juce::String, juce::String> cases[] = {
-        { "Pad", "Lead" },        // taken
-        { "Pad", " Lead " },      // taken after cleaning
-        { "Pad", "..." },         // nothing left after cleaning
-        { "Pad", "nul" },         // a device name
-        { "Pad", tooLong },       // refused by the file system
-        { "Pad", noRoomToWrite }, // moved, not written, moved back
-        { "Gone", "New" },        // no such preset
-        { "Broken", "Fixed" },    // not readable
+    using Refusal = presets::RenameRefusal;
+    const struct
+    {
+        juce::String from, to;
+        Refusal why; // as told to the user
+    } cases[] = {
+        { "Pad", "Lead", Refusal::nameTaken },     { "Pad", " Lead ", Refusal::nameTaken }, // taken after cleaning
+        { "Pad", "...", Refusal::unusableName },   // nothing left after cleaning
+        { "Pad", "nul", Refusal::unusableName },   // a device name
+        { "Pad", tooLong, Refusal::failed },       // refused by the file system
+        { "Pad", noRoomToWrite, Refusal::failed }, // moved, not written, moved back
+        { "Gone", "New", Refusal::failed },        // no such preset
+        { "Broken", "Fixed", Refusal::failed },    // not readable
     };
-    for (const auto& [from, to] : cases)
-        EXPECT_EQ (presets::renameUserPresetFile (from, to), "") << from << " -> " << to;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (presets::renameUserPresetFile (c.from, c.to), "") << c.from << " -> " << c.to;
+        EXPECT_EQ (presets::renameRefusal (c.from, c.to), c.why) << c.from << " -> " << c.to;
+    }
 
     EXPECT_EQ (allFileNames (folder()).joinIntoString ("|"), "Broken.ostrel|Lead.ostrel|Pad.ostrel");
     EXPECT_EQ (fileText (pad), padBefore);
@@ -511,4 +519,41 @@ TEST_F (UserPresetFilesTest, DeleteOfNoPresetFailsAndKeepsTheLists)
         EXPECT_FALSE (presets::deleteUserPresetFile (name)) << "\"" << name << "\"";
     EXPECT_TRUE (folder().getChildFile ("Folder.ostrel").isDirectory());
     EXPECT_EQ (joined (presets::favourites()), "U:Gone|U:Folder");
+}
+
+TEST_F (UserPresetFilesTest, InAFolderThatTakesNoChangesRenameAndDeleteFailAndSayWhy)
+{
+    const auto pad = placeFile ("Pad");
+    const auto before = fileText (pad);
+    EXPECT_TRUE (presets::isPresetsFolderWritable());
+
+    // No permission stops root, so where the tests run as root the child process gives that up,
+    // after opening the temporary home to others.
+    const auto home = ostrel::test::tempHome().getFullPathName().toStdString();
+    const auto presetsPath = folder().getFullPathName().toStdString();
+    ASSERT_EQ (chmod (home.c_str(), 0711), 0);
+    ASSERT_EQ (chmod (presetsPath.c_str(), 0555), 0);
+    const auto child = fork();
+    if (child == 0)
+    {
+        constexpr uid_t kNobody = 65534;
+        if (getuid() == 0 && (setgid (kNobody) != 0 || setuid (kNobody) != 0))
+            _exit (100);
+        int wrong = 0;
+        wrong |= presets::isPresetsFolderWritable() ? 1 : 0;
+        wrong |= presets::renameUserPresetFile ("Pad", "New").isNotEmpty() ? 2 : 0;
+        wrong |= presets::renameRefusal ("Pad", "New") != presets::RenameRefusal::notWritable ? 4 : 0;
+        wrong |= presets::removeUserPresetFile ("Pad") != presets::Removal::failed ? 8 : 0;
+        _exit (wrong);
+    }
+    int status = -1;
+    const auto waited = child > 0 ? waitpid (child, &status, 0) : -1;
+    chmod (presetsPath.c_str(), 0755);
+    chmod (home.c_str(), 0700);
+
+    ASSERT_EQ (waited, child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "1 writable, 2 renamed, 4 another reason, 8 deleted; 100 no other user";
+    EXPECT_EQ (joined (allFileNames (folder())), "Pad.ostrel");
+    EXPECT_EQ (fileText (pad), before);
 }

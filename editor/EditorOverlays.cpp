@@ -375,15 +375,34 @@ void OstrelEditor::savePresetFile()
 {
     const auto initial =
         dialogFolder().getChildFile (juce::File::createLegalFileName (processor.platform.currentName()) + ".ostrel");
+    using Safe = juce::Component::SafePointer<OstrelEditor>;
+    const auto save = [] (Safe safe, const juce::File& target)
+    {
+        if (auto* e = safe.getComponent())
+        {
+            if (!e->processor.platform.saveToFile (target))
+                e->notify ("The preset file could not be written.");
+            e->refreshBrowser();
+        }
+    };
     launchFileDialog ("Save preset file", true, initial,
-                      [safe = juce::Component::SafePointer<OstrelEditor> (this)] (const juce::File& file)
+                      [safe = Safe (this), save] (const juce::File& file)
                       {
                           auto* e = safe.getComponent();
                           if (e == nullptr || file.getFullPathName().isEmpty())
                               return;
-                          if (!e->processor.platform.saveToFile (file))
-                              e->notify ("The preset file could not be written.");
-                          e->refreshBrowser();
+                          // The dialog's own question is about the name as typed; saving adds the
+                          // extension, and a file of that name may be there too.
+                          const auto target =
+                              file.hasFileExtension (".ostrel") ? file : file.withFileExtension (".ostrel");
+                          if (target == file || !target.existsAsFile())
+                          {
+                              save (safe, target);
+                              return;
+                          }
+                          vesk::askYesNo (e, &e->menuLook, "Save preset file",
+                                          "A file named \"" + target.getFileName() + "\" exists. Replace it?",
+                                          "REPLACE", "CANCEL", [safe, save, target] { save (safe, target); });
                       });
 }
 

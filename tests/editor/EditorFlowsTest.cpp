@@ -186,6 +186,68 @@ TEST_F (EditorFlows, PresetFileDialogs)
     EXPECT_EQ (alert(), nullptr);
 }
 
+TEST_F (EditorFlows, SavingAPresetFileAsksBeforeReplacingTheFileTheExtensionLeadsTo)
+{
+    setPlain ("drive", 3.0f);
+    editor->showSaveAs();
+    savePlate ("Warm", "its own description");
+    const auto warm = kelvra::presets::userPresetFile ("Warm");
+    ASSERT_TRUE (warm.existsAsFile());
+    const auto storedDrive = [&warm] { return (float) kelvra::presets::readPresetFile (warm)->values["drive"]; };
+
+    // The dialog itself asks about the file as typed (its own question is not part of this test).
+    juce::File typed;
+    editor->fileDialog = [&typed] (const juce::String&, bool, const juce::File&,
+                                   std::function<void (const juce::File&)> done) { done (typed); };
+    const auto folder = kelvra::presets::presetsFolder();
+    const auto question = [] (const char* fileName)
+    { return juce::String ("A file named \"") + fileName + "\" exists. Replace it?"; };
+
+    setPlain ("drive", 9.0f);
+    for (const auto* name : { "Warm", "Warm.txt" })
+    {
+        typed = folder.getChildFile (name);
+        editor->savePresetFile();
+        ASSERT_NE (alert(), nullptr) << name;
+        EXPECT_EQ (alert()->getName(), "Save preset file");
+        EXPECT_EQ (alert()->getDescription(), question ("Warm.ostrel")) << name;
+        answer ("CANCEL");
+        EXPECT_EQ (alert(), nullptr);
+        EXPECT_EQ (kelvra::presets::readPresetFile (warm)->meta.description, "its own description") << name;
+        EXPECT_NEAR (storedDrive(), 3.0f, 1e-4f) << name;
+    }
+    EXPECT_FALSE (folder.getChildFile ("Warm").exists());
+
+    typed = folder.getChildFile ("Warm");
+    editor->savePresetFile();
+    answer ("REPLACE");
+    EXPECT_NEAR (storedDrive(), 9.0f, 1e-4f);
+    EXPECT_EQ (platform().currentName(), "Warm");
+
+    // Typed as it is, or a file that is not there: the dialog's question was the only one needed.
+    setPlain ("drive", 5.0f);
+    for (const auto* name : { "Warm.ostrel", "Fresh" })
+    {
+        typed = folder.getChildFile (name);
+        editor->savePresetFile();
+        EXPECT_EQ (alert(), nullptr) << name;
+    }
+    EXPECT_NEAR (storedDrive(), 5.0f, 1e-4f);
+    EXPECT_TRUE (folder.getChildFile ("Fresh.ostrel").existsAsFile());
+
+    // An answer after the editor has gone writes nothing.
+    setPlain ("drive", 1.0f);
+    typed = folder.getChildFile ("Fresh");
+    editor->savePresetFile();
+    ASSERT_NE (alert(), nullptr);
+    auto* left = alert();
+    editor.reset();
+    left->triggerButtonClick ("REPLACE");
+    ostrel::test::pumpMessages (50);
+    EXPECT_NEAR ((float) kelvra::presets::readPresetFile (folder.getChildFile ("Fresh.ostrel"))->values["drive"], 5.0f,
+                 1e-4f);
+}
+
 TEST_F (EditorFlows, OneOverlayAtATime)
 {
     editor->showQuickStart (true);

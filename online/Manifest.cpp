@@ -240,6 +240,18 @@ bool isHexDigits (const juce::String& s)
     return s.isNotEmpty() && s.containsOnly ("0123456789abcdefABCDEF");
 }
 
+// A version part's leading decimal digits without leading zeros, after any white space: "0012-rc"
+// gives "12"; an empty or missing part, "0" and "-1" give an empty text, the value 0.
+juce::String leadingNumber (const juce::String& part)
+{
+    auto p = part.getCharPointer().findEndOfWhitespace();
+    while (*p == '0')
+        ++p;
+    auto end = p;
+    skipDigits (end);
+    return juce::String (p, end);
+}
+
 // Any fixed pattern will do; it only keeps the key from being a plain text in the binary.
 constexpr juce::uint8 kMask[] = { 0x5a, 0xc3, 0x17, 0x9e, 0x3d, 0x61, 0xb4, 0x28,
                                   0xe7, 0x0f, 0x92, 0x4b, 0xd6, 0x73, 0x1c, 0xa5 };
@@ -329,10 +341,13 @@ int compareVersions (const juce::String& a, const juce::String& b)
     const auto count = juce::jmax (partsA.size(), partsB.size());
     for (int i = 0; i < count; ++i)
     {
-        const auto x = i < partsA.size() ? partsA[i].getIntValue() : 0;
-        const auto y = i < partsB.size() ? partsB[i].getIntValue() : 0;
-        if (x != y)
-            return x < y ? -1 : 1;
+        // Digits compared as text, without leading zeros: a part of any length compares by value.
+        const auto x = leadingNumber (partsA[i]);
+        const auto y = leadingNumber (partsB[i]);
+        if (x.length() != y.length())
+            return x.length() < y.length() ? -1 : 1;
+        if (const auto order = x.compare (y); order != 0)
+            return order < 0 ? -1 : 1;
     }
     return 0;
 }

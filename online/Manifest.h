@@ -50,7 +50,8 @@ juce::String unsignedJson (const juce::var& manifest);
 juce::BigInteger sha256AsBigInteger (const juce::String& text);
 
 // -1, 0 or 1 comparing dot-separated version texts part by part; a missing part counts as 0 and a
-// part's value is its leading integer ("1-beta" is 1).
+// part's value is its leading decimal digits as an unsigned number of any size ("1-beta" is 1,
+// "-1" is 0).
 int compareVersions (const juce::String& a, const juce::String& b);
 
 // The verification key lives in the program XOR-ed with a fixed pattern, so that it is not a

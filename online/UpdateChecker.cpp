@@ -50,6 +50,29 @@ juce::String setting (const char* key, const char* defaultValue)
 {
     return vesk::settings::properties()->getValue (key, defaultValue);
 }
+
+// A label of a host name: letters, digits and hyphens, a hyphen neither first nor last.
+bool isHostLabel (const juce::String& label)
+{
+    return label.isNotEmpty() && !label.startsWithChar ('-') && !label.endsWithChar ('-') &&
+           label.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-");
+}
+
+bool isHostAndPort (const juce::String& authority)
+{
+    juce::StringArray labels;
+    labels.addTokens (authority.upToFirstOccurrenceOf (":", false, false), ".", "");
+    if (labels.isEmpty())
+        return false;
+    for (const auto& label : labels)
+        if (!isHostLabel (label))
+            return false;
+
+    if (!authority.containsChar (':'))
+        return true;
+    const auto port = authority.fromFirstOccurrenceOf (":", false, false);
+    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
+}
 } // namespace
 
 bool UpdateInfo::hasDownloadLink() const
@@ -62,8 +85,7 @@ bool isSafeWebLink (const juce::String& link)
     if (!link.startsWith ("https://"))
         return false;
     const auto rest = link.substring (8);
-    const auto host = rest.upToFirstOccurrenceOf ("/", false, false);
-    if (host.isEmpty() || !host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:"))
+    if (!isHostAndPort (rest.upToFirstOccurrenceOf ("/", false, false)))
         return false;
     for (const auto c : rest)
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '$' || c == '\\' ||

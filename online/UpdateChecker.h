@@ -27,8 +27,9 @@ struct UpdateInfo
     bool hasDownloadLink() const;
 };
 
-// A link the system may be asked to open: https://host/path with none of the characters a shell
-// or an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
+// A link the system may be asked to open: https://host/path with a host name (letters, digits and
+// hyphens in dot-separated labels, an optional port of digits), none of the characters a shell or
+// an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
 // characters) and no user part.
 bool isSafeWebLink (const juce::String& link);
 

@@ -14,7 +14,9 @@
 // signature check, version comparison).
 namespace vesk::online
 {
-// An available update, as the manifest describes it.
+// An available update, as the manifest describes it. The texts are as they may be shown: without
+// control characters and bidirectional overrides and isolates (tabs and line breaks become
+// spaces), and cut to the lengths below.
 struct UpdateInfo
 {
     juce::String latest;
@@ -26,6 +28,15 @@ struct UpdateInfo
     // Only a safe https link (isSafeWebLink) is ever offered.
     bool hasDownloadLink() const;
 };
+
+// The most characters of each text an update shows, and the most notes; a longer text is cut and
+// ends with an ellipsis, and later notes are left out. The version leaves the preset's name room
+// beside the top bar's badge; the date and the notes keep the alert within the editor's size, one
+// line per note.
+constexpr int kMaxVersionChars = 16;
+constexpr int kMaxReleasedChars = 32;
+constexpr int kMaxNoteChars = 120;
+constexpr int kMaxNotes = 8;
 
 // A link the system may be asked to open: https://host/path with a host name (letters, digits and
 // hyphens in dot-separated labels, an optional port of digits), none of the characters a shell or

@@ -106,6 +106,16 @@ bool isHostAndPort (const juce::String& authority)
     const auto port = authority.fromFirstOccurrenceOf (":", false, false);
     return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
 }
+
+// This system's link when the manifest has a safe one; otherwise the product's page, where the
+// right download can be found. Another system's file is never offered.
+juce::String downloadFor (const juce::var& download)
+{
+    const auto link = download.getDynamicObject() != nullptr ? download[kDownloadMember] : juce::var();
+    if (link.isString() && isSafeWebLink (link.toString()))
+        return link.toString();
+    return kProductPage;
+}
 } // namespace
 
 bool UpdateInfo::hasDownloadLink() const
@@ -210,9 +220,7 @@ bool UpdateChecker::check (bool forced)
     found.latest = shownText (latest, kMaxVersionChars);
     found.released = shownText (manifest["released"].toString(), kMaxReleasedChars);
     found.critical = static_cast<bool> (manifest["critical"]);
-    const auto download = manifest["download"];
-    if (download.getDynamicObject() != nullptr)
-        found.download = download["win"].toString();
+    found.download = downloadFor (manifest["download"]);
     if (const auto* notes = manifest["notes"].getArray())
         for (int i = 0; i < juce::jmin (notes->size(), kMaxNotes); ++i)
             found.notes.add (shownText (notes->getReference (i).toString(), kMaxNoteChars));

@@ -21,6 +21,7 @@ struct UpdateInfo
 {
     juce::String latest;
     juce::String released;
+    // This system's download from the manifest, or kProductPage when it has none for this system.
     juce::String download;
     juce::StringArray notes;
     bool critical = false;
@@ -37,6 +38,18 @@ constexpr int kMaxVersionChars = 16;
 constexpr int kMaxReleasedChars = 32;
 constexpr int kMaxNoteChars = 120;
 constexpr int kMaxNotes = 8;
+
+// The member of the manifest's "download" object that holds this system's download.
+#if JUCE_WINDOWS
+constexpr const char* kDownloadMember = "win";
+#elif JUCE_MAC
+constexpr const char* kDownloadMember = "mac";
+#else
+constexpr const char* kDownloadMember = "linux";
+#endif
+
+// Offered for download when the manifest has no safe link for this system.
+constexpr const char* kProductPage = "https://www.veskdsp.com/ostrel";
 
 // A link the system may be asked to open: https://host/path with a host name (letters, digits and
 // hyphens in dot-separated labels, an optional port of digits), none of the characters a shell or

@@ -123,12 +123,12 @@ TEST_F (CheckerTest, ResultOfEachSignedManifest)
         int state;
         const char* latest; // in info(), empty when no update
         bool critical;
-        bool downloadOffered;
+        bool downloadOffered; // the product's page when the manifest has no download for this system
     } cases[] = {
         { "1.1.2", m::kLatest112, UpdateChecker::updateAvailable, "1.1.2", false, true },
         { "1.1.2 critical", m::kCritical112, UpdateChecker::updateAvailable, "1.1.2", true, true },
-        { "1.1.2 without download", m::kNoDownload, UpdateChecker::updateAvailable, "1.1.2", false, false },
-        { "1.1.2 with http download", m::kHttpDownload, UpdateChecker::updateAvailable, "1.1.2", false, false },
+        { "1.1.2 without download", m::kNoDownload, UpdateChecker::updateAvailable, "1.1.2", false, true },
+        { "1.1.2 with http download", m::kHttpDownload, UpdateChecker::updateAvailable, "1.1.2", false, true },
         { "1.1.1", m::kLatest111, UpdateChecker::upToDate, "", false, false },
         { "1.0.9", m::kLatest109, UpdateChecker::upToDate, "", false, false },
     };
@@ -156,7 +156,8 @@ TEST_F (CheckerTest, InfoHoldsTheManifestsFields)
     ASSERT_TRUE (checker.check (true));
     const auto info = checker.info();
     EXPECT_EQ (info.released, "2025-03-04");
-    EXPECT_EQ (info.download, "https://veskdsp.com/download/OSTREL-1.1.2-win.exe");
+    // The manifest's only download is another system's file.
+    EXPECT_EQ (info.download, "https://www.veskdsp.com/ostrel");
     ASSERT_EQ (info.notes.size(), 3);
     EXPECT_EQ (info.notes[0], text ("Drive \xc2\xb7 TUBE character keeps its level at 4x"));
     EXPECT_EQ (info.notes[1], text ("Preset browser sorts names with \xc3\xa9 and other accents"));
@@ -214,6 +215,47 @@ TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
     EXPECT_EQ (checker.info().latest.length(), vesk::online::kMaxVersionChars);
     EXPECT_TRUE (checker.info().latest.startsWith ("1.2.0.111"));
     EXPECT_EQ (checker.info().released.length(), vesk::online::kMaxReleasedChars);
+}
+
+// The alert's DOWNLOAD opens this system's download, never another system's file; without one
+// for this system it opens the product's page.
+TEST_F (CheckerTest, DownloadIsThisSystemsOrTheProductsPage)
+{
+    const auto& signer = m::RunTimeSigner::instance();
+    checker.key = signer.publicKey();
+    const juce::String page ("https://www.veskdsp.com/ostrel");
+
+    const struct
+    {
+        const char* name;
+        const char* download; // the "download" member's JSON, or null for none
+        const char* offered;  // null: the product's page
+    } cases[] = {
+        { "this system's and another's",
+          R"({"win": "https://veskdsp.com/d/OSTREL-1.2.0-win.exe", "linux": "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})",
+          "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz" },
+        { "this system's only", R"({"linux": "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})",
+          "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz" },
+        { "another system's only", R"({"win": "https://veskdsp.com/d/OSTREL-1.2.0-win.exe"})", nullptr },
+        { "others only", R"({"win": "https://veskdsp.com/d/w.exe", "mac": "https://veskdsp.com/d/m.pkg"})", nullptr },
+        { "this system's over http", R"({"linux": "http://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})", nullptr },
+        { "this system's without a host", R"({"linux": "https://:443/OSTREL-1.2.0.tar.gz"})", nullptr },
+        { "this system's not a text", R"({"linux": ["https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"]})", nullptr },
+        { "a link, not an object", R"("https://veskdsp.com/d/OSTREL-1.2.0-win.exe")", nullptr },
+        { "no download member", nullptr, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String json (R"({"product": "OSTREL", "latest": "1.2.0")");
+        if (c.download != nullptr)
+            json << ", \"download\": " << c.download;
+        answer (signer.sign (json + "}"));
+        ASSERT_TRUE (checker.check (true)) << c.name;
+        const auto info = checker.info();
+        EXPECT_EQ (info.download, c.offered != nullptr ? juce::String (c.offered) : page) << c.name;
+        EXPECT_TRUE (info.hasDownloadLink()) << c.name;
+    }
 }
 
 TEST_F (CheckerTest, FailedCheckKeepsThePreviousResult)

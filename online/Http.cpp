@@ -66,7 +66,7 @@ bool isLoopbackHost (const juce::String& host)
 
 // The address as libcurl will read it, or null when the online services may not fetch it. The
 // host is taken from libcurl's own parse so that the check and the connection agree on it.
-CurlPtr<CURLU> allowedUrl (const juce::String& address)
+CurlPtr<CURLU> allowedUrl (const juce::String& address, bool plainHttpAllowed = true)
 {
     CurlPtr<CURLU> url (curl_url());
     if (url == nullptr || curl_url_set (url.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
@@ -76,9 +76,20 @@ CurlPtr<CURLU> allowedUrl (const juce::String& address)
     const auto host = part (url.get(), CURLUPART_HOST);
     if (host.isEmpty())
         return {};
-    if (scheme == "https" || (scheme == "http" && isLoopbackHost (host)))
+    if (scheme == "https" || (plainHttpAllowed && scheme == "http" && isLoopbackHost (host)))
         return url;
     return {};
+}
+
+// A redirect's target when it may be followed from a fetch that began at first: the address rule,
+// and https all the way once the fetch began on https. Plain http to this machine is for an
+// address that names it, never a step down on the way from an encrypted one.
+CurlPtr<CURLU> allowedRedirect (const juce::String& first, const juce::String& target)
+{
+    const auto start = allowedUrl (first);
+    if (start == nullptr)
+        return {};
+    return allowedUrl (target, part (start.get(), CURLUPART_SCHEME).toLowerCase() != "https");
 }
 
 bool isLoopbackUrl (CURLU* url)
@@ -128,6 +139,11 @@ bool isAllowedAddress (const juce::String& address)
     return allowedUrl (address) != nullptr;
 }
 
+bool isAllowedRedirect (const juce::String& first, const juce::String& target)
+{
+    return allowedRedirect (first, target) != nullptr;
+}
+
 juce::String userAgent()
 {
     return juce::String ("OSTREL") + "/" + "1.1.1" + " (" + juce::SystemStats::getOperatingSystemName() + ")";
@@ -142,13 +158,14 @@ juce::String httpGet (const juce::URL& address, const juce::String& body, int ti
     const std::string bodyBytes (body.toRawUTF8(), body.getNumBytesAsUTF8());
     const auto agent = userAgent();
     auto post = body.isNotEmpty();
-    auto next = address.toString (true);
+    const auto first = address.toString (true);
+    auto next = first;
 
     // Redirects are followed here rather than by libcurl, so that each target passes the same
-    // address check as the first.
+    // address check as the first, and stays on https when the first is https.
     for (int hop = 0; hop <= kMaxRedirects; ++hop)
     {
-        const auto url = allowedUrl (next);
+        const auto url = hop == 0 ? allowedUrl (next) : allowedRedirect (first, next);
         const auto remainingMs = (long) (deadline - juce::Time::getMillisecondCounterHiRes());
         if (url == nullptr || remainingMs <= 0 || juce::Thread::currentThreadShouldExit())
             return {};

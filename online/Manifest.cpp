@@ -8,20 +8,95 @@ namespace
 {
 const juce::Identifier kSigMember { "sig" };
 
-// Whether the opening brackets of the text, outside strings, ever nest deeper than the limit.
-// Strings are skipped the way the framework's parser reads them: double- or single-quoted, a
-// backslash taking the next character with it. Where this scan enters a string the parser either
-// reads a string too or stops with an error there, so it never sees a bracket the scan skipped.
-bool nestsDeeperThan (juce::String::CharPointerType p, int limit)
+bool isDigit (juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isJsonSpace (juce::juce_wchar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The characters a number's text may run over; the shape is checked once the run is taken.
+bool isNumberChar (juce::juce_wchar c)
+{
+    return isDigit (c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+int skipDigits (juce::String::CharPointerType& p)
+{
+    int count = 0;
+    for (; isDigit (*p); ++p)
+        ++count;
+    return count;
+}
+
+// Whether the number's text is a JSON number within the bounds in Manifest.h and exactly the text
+// canonicalJson writes for the value the parser reads from it. Any other text for the same value
+// would pass the signature too, and a text the writer cannot give back (a value out of range, which
+// it writes as null or reads as another value) would mean something the signer never saw.
+bool isCanonicalNumber (const juce::String& number)
+{
+    if (number.length() > kMaxNumberChars)
+        return false;
+
+    auto p = number.getCharPointer();
+    if (*p == '-')
+        ++p;
+    const bool leadingZero = *p == '0';
+    const auto integerDigits = skipDigits (p);
+    if (integerDigits == 0 || integerDigits > kMaxIntegerDigits || (leadingZero && integerDigits > 1))
+        return false;
+    if (*p == '.')
+    {
+        ++p;
+        if (skipDigits (p) == 0)
+            return false;
+    }
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        const auto exponentDigits = skipDigits (p);
+        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
+            return false;
+    }
+    if (!p.isEmpty())
+        return false;
+
+    // Within the bounds the parser reads the number without overflow, alone as in the manifest.
+    return canonicalJson (juce::JSON::fromString (number)) == number;
+}
+
+// One pass over the text before the framework's parser sees it, refusing what the parser must
+// not be given or would read loosely: nesting deeper than the limit (it recurses once per level),
+// numbers outside the canonical form (it gathers a number's digits in a 64-bit integer and its
+// exponent in an int without a bound), and anything but white space after the outermost object or
+// array (it stops there and ignores the rest).
+//
+// Strings are skipped the way the parser reads them: double- or single-quoted, a backslash taking
+// the next character with it. Where this scan enters a string the parser either reads a string too
+// or stops with an error there, so it never sees a bracket or a number that the scan skipped. Every
+// number the parser reads starts with a minus or a digit outside strings, where the scan checks it.
+bool isFitForTheParser (juce::String::CharPointerType p)
 {
     int depth = 0;
+    bool closed = false;
     for (;;)
     {
+        const auto start = p;
         const auto c = p.getAndAdvance();
         if (c == 0)
-            return false;
+            return true;
 
-        if (c == '"' || c == '\'')
+        if (closed)
+        {
+            if (!isJsonSpace (c))
+                return false;
+        }
+        else if (c == '"' || c == '\'')
         {
             for (;;)
             {
@@ -36,12 +111,20 @@ bool nestsDeeperThan (juce::String::CharPointerType p, int limit)
         }
         else if (c == '{' || c == '[')
         {
-            if (++depth > limit)
-                return true;
+            if (++depth > kMaxManifestDepth)
+                return false;
         }
-        else if ((c == '}' || c == ']') && depth > 0)
+        else if (c == '}' || c == ']')
         {
-            --depth;
+            if (depth > 0 && --depth == 0)
+                closed = true;
+        }
+        else if (c == '-' || isDigit (c))
+        {
+            while (isNumberChar (*p))
+                ++p;
+            if (!isCanonicalNumber (juce::String (start, p)))
+                return false;
         }
     }
 }
@@ -157,6 +240,18 @@ bool isHexDigits (const juce::String& s)
     return s.isNotEmpty() && s.containsOnly ("0123456789abcdefABCDEF");
 }
 
+// A version part's leading decimal digits without leading zeros, after any white space: "0012-rc"
+// gives "12"; an empty or missing part, "0" and "-1" give an empty text, the value 0.
+juce::String leadingNumber (const juce::String& part)
+{
+    auto p = part.getCharPointer().findEndOfWhitespace();
+    while (*p == '0')
+        ++p;
+    auto end = p;
+    skipDigits (end);
+    return juce::String (p, end);
+}
+
 // Any fixed pattern will do; it only keeps the key from being a plain text in the binary.
 constexpr juce::uint8 kMask[] = { 0x5a, 0xc3, 0x17, 0x9e, 0x3d, 0x61, 0xb4, 0x28,
                                   0xe7, 0x0f, 0x92, 0x4b, 0xd6, 0x73, 0x1c, 0xa5 };
@@ -164,10 +259,7 @@ constexpr juce::uint8 kMask[] = { 0x5a, 0xc3, 0x17, 0x9e, 0x3d, 0x61, 0xb4, 0x28
 
 juce::var parseBoundedJson (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > (size_t) kMaxManifestBytes)
-        return {};
-    // The framework's parser recurses once per level; a deep text would run out of stack.
-    if (nestsDeeperThan (text.getCharPointer(), kMaxManifestDepth))
+    if (text.getNumBytesAsUTF8() > (size_t) kMaxManifestBytes || !isFitForTheParser (text.getCharPointer()))
         return {};
     return juce::JSON::parse (text);
 }
@@ -249,10 +341,13 @@ int compareVersions (const juce::String& a, const juce::String& b)
     const auto count = juce::jmax (partsA.size(), partsB.size());
     for (int i = 0; i < count; ++i)
     {
-        const auto x = i < partsA.size() ? partsA[i].getIntValue() : 0;
-        const auto y = i < partsB.size() ? partsB[i].getIntValue() : 0;
-        if (x != y)
-            return x < y ? -1 : 1;
+        // Digits compared as text, without leading zeros: a part of any length compares by value.
+        const auto x = leadingNumber (partsA[i]);
+        const auto y = leadingNumber (partsB[i]);
+        if (x.length() != y.length())
+            return x.length() < y.length() ? -1 : 1;
+        if (const auto order = x.compare (y); order != 0)
+            return order < 0 ? -1 : 1;
     }
     return 0;
 }

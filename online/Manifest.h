@@ -16,8 +16,17 @@ namespace vesk::online
 constexpr int kMaxManifestBytes = 64 * 1024;
 constexpr int kMaxManifestDepth = 8;
 
+// The longest number a manifest may hold, in characters, and the most digits before its decimal
+// point and in its exponent. The canonical text of a double needs at most 6 digits before the
+// point and 3 in the exponent; 18 digits keep every integer within 64 bits.
+constexpr int kMaxNumberChars = 32;
+constexpr int kMaxIntegerDigits = 18;
+constexpr int kMaxExponentDigits = 3;
+
 // The parsed object or array when the text stays within the bounds above and parses; otherwise a
-// void value.
+// void value. The text must be one object or array with nothing but white space after it, and
+// each number in it must be written as canonicalJson writes the value it reads as: one value has
+// one text, so a signature over the canonical text covers exactly what was received.
 juce::var parseBoundedJson (const juce::String& text);
 
 // The value in canonical form, one line: ", " and ": " separators; strings as raw UTF-8, with the
@@ -41,7 +50,8 @@ juce::String unsignedJson (const juce::var& manifest);
 juce::BigInteger sha256AsBigInteger (const juce::String& text);
 
 // -1, 0 or 1 comparing dot-separated version texts part by part; a missing part counts as 0 and a
-// part's value is its leading integer ("1-beta" is 1).
+// part's value is its leading decimal digits as an unsigned number of any size ("1-beta" is 1,
+// "-1" is 0).
 int compareVersions (const juce::String& a, const juce::String& b);
 
 // The verification key lives in the program XOR-ed with a fixed pattern, so that it is not a

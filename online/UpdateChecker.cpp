@@ -50,6 +50,72 @@ juce::String setting (const char* key, const char* defaultValue)
 {
     return vesk::settings::properties()->getValue (key, defaultValue);
 }
+
+// A tab or a line break becomes a space, which keeps words apart without breaking the alert's one
+// line per note. The other control characters and the direction overrides and isolates are
+// dropped: they could make a text look like something else (reordered, or drawn over by a
+// terminal's escapes where it is printed).
+bool isSpacingControl (juce::juce_wchar c)
+{
+    return c == '\t' || c == '\n';
+}
+
+bool isHiddenCharacter (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The text as it may be shown, cut to maxChars characters with an ellipsis as the last.
+juce::String shownText (const juce::String& text, int maxChars)
+{
+    juce::String shown;
+    int count = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool spacing = isSpacingControl (c);
+        if (!spacing && isHiddenCharacter (c))
+            continue;
+        if (count == maxChars)
+            return shown.dropLastCharacters (1) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        shown += spacing ? juce::juce_wchar (' ') : c;
+        ++count;
+    }
+    return shown;
+}
+
+// A label of a host name: letters, digits and hyphens, a hyphen neither first nor last.
+bool isHostLabel (const juce::String& label)
+{
+    return label.isNotEmpty() && !label.startsWithChar ('-') && !label.endsWithChar ('-') &&
+           label.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-");
+}
+
+bool isHostAndPort (const juce::String& authority)
+{
+    juce::StringArray labels;
+    labels.addTokens (authority.upToFirstOccurrenceOf (":", false, false), ".", "");
+    if (labels.isEmpty())
+        return false;
+    for (const auto& label : labels)
+        if (!isHostLabel (label))
+            return false;
+
+    if (!authority.containsChar (':'))
+        return true;
+    const auto port = authority.fromFirstOccurrenceOf (":", false, false);
+    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
+}
+
+// This system's link when the manifest has a safe one; otherwise the product's page, where the
+// right download can be found. Another system's file is never offered.
+juce::String downloadFor (const juce::var& download)
+{
+    const auto link = download.getDynamicObject() != nullptr ? download[kDownloadMember] : juce::var();
+    if (link.isString() && isSafeWebLink (link.toString()))
+        return link.toString();
+    return kProductPage;
+}
 } // namespace
 
 bool UpdateInfo::hasDownloadLink() const
@@ -62,8 +128,7 @@ bool isSafeWebLink (const juce::String& link)
     if (!link.startsWith ("https://"))
         return false;
     const auto rest = link.substring (8);
-    const auto host = rest.upToFirstOccurrenceOf ("/", false, false);
-    if (host.isEmpty() || !host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:"))
+    if (!isHostAndPort (rest.upToFirstOccurrenceOf ("/", false, false)))
         return false;
     for (const auto c : rest)
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '$' || c == '\\' ||
@@ -149,18 +214,18 @@ bool UpdateChecker::check (bool forced)
         return isUpdateAvailable();
     }
 
+    // The version is compared as the manifest writes it and shown as it may be shown.
+    const auto latest = manifest["latest"].toString();
     UpdateInfo found;
-    found.latest = manifest["latest"].toString();
-    found.released = manifest["released"].toString();
+    found.latest = shownText (latest, kMaxVersionChars);
+    found.released = shownText (manifest["released"].toString(), kMaxReleasedChars);
     found.critical = static_cast<bool> (manifest["critical"]);
-    const auto download = manifest["download"];
-    if (download.getDynamicObject() != nullptr)
-        found.download = download["win"].toString();
+    found.download = downloadFor (manifest["download"]);
     if (const auto* notes = manifest["notes"].getArray())
-        for (const auto& note : *notes)
-            found.notes.add (note.toString());
+        for (int i = 0; i < juce::jmin (notes->size(), kMaxNotes); ++i)
+            found.notes.add (shownText (notes->getReference (i).toString(), kMaxNoteChars));
 
-    const auto newer = found.latest.isNotEmpty() && compareVersions (found.latest, currentVersion) > 0;
+    const auto newer = found.latest.isNotEmpty() && compareVersions (latest, currentVersion) > 0;
     {
         const std::lock_guard<std::mutex> guard (lock);
         available = newer;

@@ -14,11 +14,14 @@
 // signature check, version comparison).
 namespace vesk::online
 {
-// An available update, as the manifest describes it.
+// An available update, as the manifest describes it. The texts are as they may be shown: without
+// control characters and bidirectional overrides and isolates (tabs and line breaks become
+// spaces), and cut to the lengths below.
 struct UpdateInfo
 {
     juce::String latest;
     juce::String released;
+    // This system's download from the manifest, or kProductPage when it has none for this system.
     juce::String download;
     juce::StringArray notes;
     bool critical = false;
@@ -27,8 +30,30 @@ struct UpdateInfo
     bool hasDownloadLink() const;
 };
 
-// A link the system may be asked to open: https://host/path with none of the characters a shell
-// or an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
+// The most characters of each text an update shows, and the most notes; a longer text is cut and
+// ends with an ellipsis, and later notes are left out. The version leaves the preset's name room
+// beside the top bar's badge; the date and the notes keep the alert within the editor's size, one
+// line per note.
+constexpr int kMaxVersionChars = 16;
+constexpr int kMaxReleasedChars = 32;
+constexpr int kMaxNoteChars = 120;
+constexpr int kMaxNotes = 8;
+
+// The member of the manifest's "download" object that holds this system's download.
+#if JUCE_WINDOWS
+constexpr const char* kDownloadMember = "win";
+#elif JUCE_MAC
+constexpr const char* kDownloadMember = "mac";
+#else
+constexpr const char* kDownloadMember = "linux";
+#endif
+
+// Offered for download when the manifest has no safe link for this system.
+constexpr const char* kProductPage = "https://www.veskdsp.com/ostrel";
+
+// A link the system may be asked to open: https://host/path with a host name (letters, digits and
+// hyphens in dot-separated labels, an optional port of digits), none of the characters a shell or
+// an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
 // characters) and no user part.
 bool isSafeWebLink (const juce::String& link);
 

@@ -12,6 +12,7 @@
 
 #include "tests/editor/EditorFixture.h"
 #include "tests/online/ManifestVectors.h"
+#include "tests/online/RunTimeSigner.h"
 #include "tests/state/TempHome.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/Screenshot.h"
@@ -304,6 +305,35 @@ TEST_F (EditorUpdates, DownloadOffersOnlyASafeHttpsLink)
             EXPECT_TRUE (opener.lastCall (50).isEmpty()) << c.link;
         }
     }
+}
+
+// The vectors' only download is another system's installer: from the badge's alert, DOWNLOAD
+// opens the product's page instead, and this system's download where the manifest has one.
+TEST_F (EditorUpdates, DownloadIsNeverAnotherSystemsFile)
+{
+    ostrel::test::FakeOpener opener;
+    const auto downloadFromTheBadge = [this, &opener]
+    {
+        editor->getTopBar().onBadge();
+        ostrel::test::pumpMessages (30);
+        auto* a = alert();
+        if (a == nullptr || !buttonsOf (a).contains ("DOWNLOAD"))
+            return juce::StringArray ("(no DOWNLOAD)");
+        static_cast<juce::Component*> (a)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ostrel::test::pumpMessages (30);
+        return opener.lastCall();
+    };
+
+    finishCheck (manifests::kLatest112);
+    EXPECT_EQ (downloadFromTheBadge(), juce::StringArray ("https://www.veskdsp.com/ostrel"));
+
+    const auto& signer = manifests::RunTimeSigner::instance();
+    checker().key = signer.publicKey();
+    const auto manifest = signer.sign (R"({"product": "OSTREL", "latest": "1.2.0", "download": )"
+                                       R"({"win": "https://veskdsp.com/d/OSTREL-1.2.0-win.exe", )"
+                                       R"("linux": "https://veskdsp.com/d/OSTREL-1.2.0-linux.tar.gz"}})");
+    finishCheck (manifest.toRawUTF8());
+    EXPECT_EQ (downloadFromTheBadge(), juce::StringArray ("https://veskdsp.com/d/OSTREL-1.2.0-linux.tar.gz"));
 }
 
 TEST_F (EditorUpdates, AlertAndBadgeTexts)

@@ -174,6 +174,35 @@ TEST (HttpGet, AddressRule)
         EXPECT_EQ (vesk::online::isAllowedAddress (c.address), c.allowed) << c.address;
 }
 
+// Plain http to this machine is for an address that names it; a fetch that began on https stays
+// on https through every redirect, to this machine too. The helper checks each hop with this rule.
+TEST (HttpGet, RedirectRule)
+{
+    const struct
+    {
+        const char* first;
+        const char* target;
+        bool allowed;
+    } cases[] = {
+        { "https://updates.veskdsp.com/u.json", "https://mirror.example/u.json", true },
+        { "https://updates.veskdsp.com/u.json", "https://127.0.0.1:8443/u.json", true },
+        { "https://updates.veskdsp.com/u.json", "http://127.0.0.1:8080/u.json", false },
+        { "https://updates.veskdsp.com/u.json", "http://localhost/u.json", false },
+        { "https://updates.veskdsp.com/u.json", "http://[::1]/u.json", false },
+        { "HTTPS://updates.veskdsp.com/u.json", "http://127.0.0.1/u.json", false },
+        { "https://updates.veskdsp.com/u.json", "http://mirror.example/u.json", false },
+        { "http://127.0.0.1:8080/u.json", "http://127.0.0.1:8080/final", true },
+        { "http://127.0.0.1:8080/u.json", "http://localhost:8081/u.json", true },
+        { "http://127.0.0.1:8080/u.json", "https://mirror.example/u.json", true },
+        { "http://127.0.0.1:8080/u.json", "http://mirror.example/u.json", false },
+        { "http://127.0.0.1:8080/u.json", "ftp://127.0.0.1/u.json", false },
+        { "http://mirror.example/u.json", "https://mirror.example/u.json", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (vesk::online::isAllowedRedirect (c.first, c.target), c.allowed) << c.first << " -> " << c.target;
+}
+
 TEST (HttpGet, ThreadStopAbortsATransfer)
 {
     LocalHttpServer server;

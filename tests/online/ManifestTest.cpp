@@ -2,6 +2,7 @@
 #include "online/UpdateChecker.h"
 
 #include "tests/online/ManifestVectors.h"
+#include "tests/online/RunTimeSigner.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ TEST (SignedManifest, EverySignedVectorVerifiesAndForeignSignaturesDoNot)
 
 // The signed text is this product's canonical form, not the framework's JSON writer: non-ASCII
 // stays raw UTF-8 (the framework writes \u00b7 for "·") and the control characters other than
-// the five named ones are \u escapes (the framework writes \a for a bell).
+// the five named ones are \u escapes (the framework writes \a for a bell). The writer alone: the
+// framework's parser reads these texts, numbers in any form (a manifest's must be canonical).
 TEST (SignedManifest, CanonicalTextFollowsTheFormat)
 {
     const struct
@@ -90,7 +92,7 @@ TEST (SignedManifest, CanonicalTextFollowsTheFormat)
 
     for (const auto& c : cases)
     {
-        const auto parsed = vesk::online::parseBoundedJson (text (c.json));
+        const auto parsed = juce::JSON::parse (text (c.json));
         EXPECT_EQ (vesk::online::canonicalJson (parsed), text (c.canonical)) << c.json;
     }
 }
@@ -168,6 +170,72 @@ TEST (SignedManifest, ChangesOtherThanWhiteSpaceBreakTheSignature)
         EXPECT_EQ (verifies (c.manifest), c.valid) << c.name;
 }
 
+// Texts that the framework's parser reads as the signed value, or as a value whose canonical text
+// is the signed one (a non-finite number is written as null, a 64-bit overflow wraps round), and
+// texts with something after the object: each would carry the signature of another text. Only
+// white space may differ from what was signed.
+TEST (SignedManifest, EveryOtherTextOfASignedManifestIsRefused)
+{
+    const auto& signer = m::RunTimeSigner::instance();
+    const auto good = signer.sign (R"({"product": "OSTREL", "latest": "1.2.0", "critical": null, "build": 100, )"
+                                   R"("zero": 0, "neg": -3, "rollout": 0.25, "big": 3000000000, "huge": 1.5e20, )"
+                                   R"("tiny": 1e-7, "notes": [1, 2.5]})");
+    ASSERT_TRUE (good.contains ("\"tiny\": 1.0e-7,"));
+    const auto sig = sigOf (good);
+
+    const auto member = [&good] (const juce::String& name, const juce::String& signedValue, const juce::String& value)
+    {
+        const auto signedText = "\"" + name + "\": " + signedValue;
+        jassert (good.contains (signedText));
+        return good.replace (signedText, "\"" + name + "\": " + value);
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::String manifest;
+        bool valid;
+    } cases[] = {
+        { "as signed", good, true },
+        { "white space after the object", good + " \r\n\t\n", true },
+        { "white space inside", good.replace (", \"", ",\n  \"").replace ("[1, 2.5]", "[ 1 ,2.5 ]"), true },
+        // A non-finite number: written as null, read as true for "critical".
+        { "null as 1e999", member ("critical", "null", "1e999"), false },
+        { "null as -1e999", member ("critical", "null", "-1e999"), false },
+        { "null as 1E400", member ("critical", "null", "1E400"), false },
+        // Out of range, or read back as another text.
+        { "100 as 2^64 + 100", member ("build", "100", "18446744073709551716"), false },
+        { "100 as 2^65 + 100", member ("build", "100", "36893488147419103332"), false },
+        { "100 as 0100", member ("build", "100", "0100"), false },
+        { "100 as 100.0", member ("build", "100", "100.0"), false },
+        { "100 as 1e2", member ("build", "100", "1e2"), false },
+        { "0 as -0", member ("zero", "0", "-0"), false },
+        { "0 as 1e-999", member ("zero", "0", "1e-999"), false },
+        { "-3 as - 3", member ("neg", "-3", "- 3"), false },
+        { "0.25 as 0.250", member ("rollout", "0.25", "0.250"), false },
+        { "0.25 as 2.5e-1", member ("rollout", "0.25", "2.5e-1"), false },
+        { "0.25 as 25E-2", member ("rollout", "0.25", "25E-2"), false },
+        { "0.25 as 0.25e0", member ("rollout", "0.25", "0.25e0"), false },
+        { "3000000000 as 3e9", member ("big", "3000000000", "3e9"), false },
+        { "1.5e20 as 1.5e+20", member ("huge", "1.5e20", "1.5e+20"), false },
+        { "1.5e20 as 15e19", member ("huge", "1.5e20", "15e19"), false },
+        { "1.5e20 as 150000000000000000000", member ("huge", "1.5e20", "150000000000000000000"), false },
+        { "1.0e-7 as the signer was given it", member ("tiny", "1.0e-7", "1e-7"), false },
+        { "1.0e-7 as 0.0000001", member ("tiny", "1.0e-7", "0.0000001"), false },
+        { "2.5 in an array as 2.50", good.replace ("[1, 2.5]", "[1, 2.50]"), false },
+        // Text after the object, which the framework's parser leaves unread.
+        { "a letter after", good + "x", false },
+        { "a second object after", good + "\n{\"critical\": true}", false },
+        { "a comma after", good + ",", false },
+        { "a closing bracket after", good + "]", false },
+        { "a number after", good + " 1", false },
+        { "a string after", good + " \"" + sig + "\"", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (!vesk::online::parseSignedManifest (c.manifest, signer.publicKey()).isVoid(), c.valid) << c.name;
+}
+
 TEST (SignedManifest, KeyAndShapeChecks)
 {
     const auto good = text (m::kLatest112);
@@ -200,6 +268,22 @@ TEST (SignedManifest, TextIsBoundedBeforeItIsParsed)
         { "closers in a string do not hide depth", "[\"]]]]\", " + nested (8) + "]", false },
         { "exactly 64 KiB", sized (vesk::online::kMaxManifestBytes), true },
         { "one byte more", sized (vesk::online::kMaxManifestBytes + 1), false },
+        // The framework's parser gathers digits in a signed 64-bit integer, also before a point or
+        // an exponent, and an exponent's digits in an int: long runs would overflow both.
+        { "18-digit integer", "[999999999999999999, -999999999999999999]", true },
+        { "19-digit integer", "[1000000000000000000]", false },
+        { "400 digits", "[" + juce::String::repeatedString ("9", 400) + "]", false },
+        { "30 digits before a point", "[" + juce::String::repeatedString ("1", 30) + ".5]", false },
+        { "30 digits before an exponent", "[" + juce::String::repeatedString ("1", 30) + "e-30]", false },
+        { "20-digit exponent", "[1.0e" + juce::String::repeatedString ("9", 20) + "]", false },
+        { "long fraction", "[0." + juce::String::repeatedString ("3", 40) + "]", false },
+        // 7e-5 has no text that reads back as itself: the canonical text of its value reads as
+        // another value, written with two digits fewer.
+        { "7e-5", "[7e-5]", false },
+        { "7e-5 in canonical text", "[" + vesk::online::canonicalJson (7e-5) + "]", false },
+        { "0.25 in canonical text", "[0.25]", true },
+        { "digits in a string", "[\"" + juce::String::repeatedString ("9", 400) + "\"]", true },
+        { "text after the array", "[1] x", false },
     };
 
     for (const auto& c : cases)
@@ -221,10 +305,27 @@ TEST (Versions, CompareTable)
         const char* b;
         int expected;
     } cases[] = {
-        { "1.10", "1.9", 1 },    { "1.9", "1.10", -1 },        { "1.1", "1.1.0", 0 },
-        { "2", "1.9.9", 1 },     { "1.1.1-beta", "1.1.1", 0 }, { " 1.1.2 ", "1.1.1", 1 },
-        { "1.1.1", "1.1.1", 0 }, { "1.0.9", "1.1.1", -1 },     { "1..2", "1.0.2", 0 },
-        { "", "0", 0 },          { "1.1.1.1", "1.1.1", 1 },
+        { "1.10", "1.9", 1 },
+        { "1.9", "1.10", -1 },
+        { "1.1", "1.1.0", 0 },
+        { "2", "1.9.9", 1 },
+        { "1.1.1-beta", "1.1.1", 0 },
+        { " 1.1.2 ", "1.1.1", 1 },
+        { "1.1.1", "1.1.1", 0 },
+        { "1.0.9", "1.1.1", -1 },
+        { "1..2", "1.0.2", 0 },
+        { "", "0", 0 },
+        { "1.1.1.1", "1.1.1", 1 },
+        // Parts of 2^31 and more, as unsigned numbers of any size.
+        { "2147483648", "2147483647", 1 },
+        { "1.2147483648", "1.2", 1 },
+        { "1.4294967296", "1.1", 1 },
+        { "1.4294967297", "1.4294967296", 1 },
+        { "9223372036854775808", "9223372036854775807", 1 },
+        { "18446744073709551616", "18446744073709551615", 1 },
+        { "1.99999999999999999999999", "1.99999999999999999999998", 1 },
+        { "1.0007", "1.7", 0 },
+        { "1.-5", "1.0", 0 },
     };
 
     for (const auto& c : cases)
@@ -240,7 +341,19 @@ TEST (UpdateInfo, OnlyHttpsLinksWithAHostAreOffered)
     } cases[] = {
         { "https://veskdsp.com/download", true },
         { "https://x", true },
+        { "https://veskdsp.com:443/download", true },
+        { "https://127.0.0.1/download", true },
         { "https://", false },
+        // A host name is needed: a port, dots or hyphens are not one.
+        { "https://:443/x", false },
+        { "https://:443", false },
+        { "https://./x", false },
+        { "https://a..b/x", false },
+        { "https://-/x", false },
+        { "https://veskdsp.com:/x", false },
+        { "https://veskdsp.com:44a/x", false },
+        { "https://veskdsp.com:443:1/x", false },
+        { "https://veskdsp.com:4430000/x", false },
         { "http://veskdsp.com/download", false },
         { "HTTPS://veskdsp.com/download", false },
         { "", false },

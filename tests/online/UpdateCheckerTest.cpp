@@ -1,10 +1,12 @@
 #include "online/UpdateChecker.h"
+#include "online/EditorLink.h"
 #include "online/Http.h"
 #include "online/Jobs.h"
 #include "state/SettingsStore.h"
 
 #include "tests/online/LocalHttpServer.h"
 #include "tests/online/ManifestVectors.h"
+#include "tests/online/RunTimeSigner.h"
 #include "tests/state/TempHome.h"
 #include "tests/support/MessagePump.h"
 
@@ -121,12 +123,12 @@ TEST_F (CheckerTest, ResultOfEachSignedManifest)
         int state;
         const char* latest; // in info(), empty when no update
         bool critical;
-        bool downloadOffered;
+        bool downloadOffered; // the product's page when the manifest has no download for this system
     } cases[] = {
         { "1.1.2", m::kLatest112, UpdateChecker::updateAvailable, "1.1.2", false, true },
         { "1.1.2 critical", m::kCritical112, UpdateChecker::updateAvailable, "1.1.2", true, true },
-        { "1.1.2 without download", m::kNoDownload, UpdateChecker::updateAvailable, "1.1.2", false, false },
-        { "1.1.2 with http download", m::kHttpDownload, UpdateChecker::updateAvailable, "1.1.2", false, false },
+        { "1.1.2 without download", m::kNoDownload, UpdateChecker::updateAvailable, "1.1.2", false, true },
+        { "1.1.2 with http download", m::kHttpDownload, UpdateChecker::updateAvailable, "1.1.2", false, true },
         { "1.1.1", m::kLatest111, UpdateChecker::upToDate, "", false, false },
         { "1.0.9", m::kLatest109, UpdateChecker::upToDate, "", false, false },
     };
@@ -154,11 +156,106 @@ TEST_F (CheckerTest, InfoHoldsTheManifestsFields)
     ASSERT_TRUE (checker.check (true));
     const auto info = checker.info();
     EXPECT_EQ (info.released, "2025-03-04");
-    EXPECT_EQ (info.download, "https://veskdsp.com/download/OSTREL-1.1.2-win.exe");
+    // The manifest's only download is another system's file.
+    EXPECT_EQ (info.download, "https://www.veskdsp.com/ostrel");
     ASSERT_EQ (info.notes.size(), 3);
     EXPECT_EQ (info.notes[0], text ("Drive \xc2\xb7 TUBE character keeps its level at 4x"));
     EXPECT_EQ (info.notes[1], text ("Preset browser sorts names with \xc3\xa9 and other accents"));
-    EXPECT_EQ (info.notes[2], "Tab\there, quote \" and backslash \\ kept");
+    EXPECT_EQ (info.notes[2], "Tab here, quote \" and backslash \\ kept");
+}
+
+// A signed manifest is the maker's word on what to say, not on how a screen or a terminal draws
+// it: the badge and the alert get no control characters, no direction overrides or isolates, and
+// no text longer than they can hold.
+TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
+{
+    const auto& signer = m::RunTimeSigner::instance();
+    checker.key = signer.publicKey();
+
+    // The notes as JSON text: escapes for the characters to drop, raw UTF-8 for the ones to keep.
+    juce::StringArray notes { R"("Bell\u0007 escape\u001b[2J clear, DEL\u007f, C1\u0085\u009b end")",
+                              R"("Tab\tnewline\nreturn\r\nend")",
+                              R"("\u202eesrever\u202c \u202aL\u202bR\u202dO \u2066i\u2067s\u2068o\u2069 kept: )" +
+                                  text ("\xc3\xa9\xc2\xb7\xe2\x80\x8e\"") };
+    notes.add ("\"" + juce::String::repeatedString ("n", 1000) + "\"");
+    for (int i = 4; i < 15; ++i)
+        notes.add ("\"note " + juce::String (i) + "\"");
+
+    answer (signer.sign (R"({"product": "OSTREL", "latest": "1.2.0\u0007\u202e", )"
+                         R"("released": "\u001b]0;title\u00072025-03-04\r", "notes": [)" +
+                         notes.joinIntoString (", ") + "]}"));
+    ASSERT_TRUE (checker.check (true));
+    const auto info = checker.info();
+
+    EXPECT_EQ (info.latest, "1.2.0");
+    EXPECT_EQ (info.released, "]0;title2025-03-04");
+    ASSERT_EQ (info.notes.size(), vesk::online::kMaxNotes);
+    EXPECT_EQ (info.notes[0], "Bell escape[2J clear, DEL, C1 end");
+    EXPECT_EQ (info.notes[1], "Tab newline return end");
+    EXPECT_EQ (info.notes[2], text ("esrever LRO iso kept: \xc3\xa9\xc2\xb7\xe2\x80\x8e"));
+    EXPECT_EQ (info.notes[3],
+               juce::String::repeatedString ("n", vesk::online::kMaxNoteChars - 1) + text ("\xe2\x80\xa6"));
+    EXPECT_EQ (info.notes[7], "note 7");
+
+    // What the badge and the alert show.
+    const auto badge = vesk::online::updateBadgeText (true, info.latest);
+    EXPECT_EQ (badge, "UPDATE 1.2.0");
+    const auto alert = vesk::online::updateAlertText (info);
+    EXPECT_TRUE (alert.startsWith ("OSTREL 1.2.0 (]0;title2025-03-04) is available.\n")) << alert;
+    for (const auto c : alert)
+        EXPECT_FALSE (c < 0x20 && c != '\n') << (int) c;
+    for (const juce::juce_wchar direction : { 0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069 })
+        EXPECT_FALSE (alert.containsChar (direction)) << direction;
+
+    // Each member at its cap; the version as the manifest writes it decides, however it is cut.
+    const juce::String longVersion ("1.2.0." + juce::String::repeatedString ("1", 40));
+    answer (signer.sign (R"({"product": "OSTREL", "latest": ")" + longVersion + R"(", "released": ")" +
+                         juce::String::repeatedString ("d", 40) + "\"}"));
+    ASSERT_TRUE (checker.check (true));
+    EXPECT_EQ (checker.info().latest.length(), vesk::online::kMaxVersionChars);
+    EXPECT_TRUE (checker.info().latest.startsWith ("1.2.0.111"));
+    EXPECT_EQ (checker.info().released.length(), vesk::online::kMaxReleasedChars);
+}
+
+// The alert's DOWNLOAD opens this system's download, never another system's file; without one
+// for this system it opens the product's page.
+TEST_F (CheckerTest, DownloadIsThisSystemsOrTheProductsPage)
+{
+    const auto& signer = m::RunTimeSigner::instance();
+    checker.key = signer.publicKey();
+    const juce::String page ("https://www.veskdsp.com/ostrel");
+
+    const struct
+    {
+        const char* name;
+        const char* download; // the "download" member's JSON, or null for none
+        const char* offered;  // null: the product's page
+    } cases[] = {
+        { "this system's and another's",
+          R"({"win": "https://veskdsp.com/d/OSTREL-1.2.0-win.exe", "linux": "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})",
+          "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz" },
+        { "this system's only", R"({"linux": "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})",
+          "https://veskdsp.com/d/OSTREL-1.2.0.tar.gz" },
+        { "another system's only", R"({"win": "https://veskdsp.com/d/OSTREL-1.2.0-win.exe"})", nullptr },
+        { "others only", R"({"win": "https://veskdsp.com/d/w.exe", "mac": "https://veskdsp.com/d/m.pkg"})", nullptr },
+        { "this system's over http", R"({"linux": "http://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})", nullptr },
+        { "this system's without a host", R"({"linux": "https://:443/OSTREL-1.2.0.tar.gz"})", nullptr },
+        { "this system's not a text", R"({"linux": ["https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"]})", nullptr },
+        { "a link, not an object", R"("https://veskdsp.com/d/OSTREL-1.2.0-win.exe")", nullptr },
+        { "no download member", nullptr, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String json (R"({"product": "OSTREL", "latest": "1.2.0")");
+        if (c.download != nullptr)
+            json << ", \"download\": " << c.download;
+        answer (signer.sign (json + "}"));
+        ASSERT_TRUE (checker.check (true)) << c.name;
+        const auto info = checker.info();
+        EXPECT_EQ (info.download, c.offered != nullptr ? juce::String (c.offered) : page) << c.name;
+        EXPECT_TRUE (info.hasDownloadLink()) << c.name;
+    }
 }
 
 TEST_F (CheckerTest, FailedCheckKeepsThePreviousResult)

@@ -94,7 +94,8 @@ int sign (const juce::String& keyPath, const juce::String& manifestPath, const j
     auto manifest = vesk::online::parseBoundedJson (text);
     auto* object = manifest.getDynamicObject();
     if (object == nullptr)
-        return fail (manifestPath + " is not a JSON object within the manifest's limits");
+        return fail (manifestPath + " is not a JSON object within the manifest's limits (size, nesting, numbers "
+                                    "written as the signed text writes them, nothing after the object)");
 
     object->removeProperty ("sig");
     const auto signedText = vesk::online::unsignedJson (manifest);

@@ -29,14 +29,29 @@ Control::Control (OstrelPanel& owner, juce::RangedAudioParameter& p, Kind k, juc
 
 Control::~Control()
 {
-    if (dragging)
+    if (gestureOpen)
         parameter->endChangeGesture();
 }
 
 void Control::setValue (float normalisedValue)
 {
-    if (std::abs (normalisedValue - parameter->getValue()) > OstrelPanel::kSendThreshold)
+    if (wouldMoveParameter (*parameter, normalisedValue))
+    {
+        // A knob's drag opens its gesture with its first move: a press that moves nothing, or a
+        // drag too short to reach a stepped knob's next position, tells the host nothing.
+        if (dragging && !gestureOpen)
+        {
+            parameter->beginChangeGesture();
+            gestureOpen = true;
+        }
         parameter->setValueNotifyingHost (normalisedValue);
+    }
+    panel.repaintChanged();
+}
+
+void Control::setValueInOwnGesture (float normalisedValue)
+{
+    setParameterGestured (*parameter, normalisedValue);
     panel.repaintChanged();
 }
 
@@ -71,16 +86,20 @@ void Control::bindParameter (juce::RangedAudioParameter& newParameter)
         parameter = &newParameter;
 }
 
-void Control::beginDrag()
+void Control::beginDrag (bool openGesture)
 {
-    parameter->beginChangeGesture();
+    if (openGesture)
+        parameter->beginChangeGesture();
+    gestureOpen = openGesture;
     dragging = true;
     startValue = parameter->getValue();
 }
 
 void Control::endDrag()
 {
-    parameter->endChangeGesture();
+    if (gestureOpen)
+        parameter->endChangeGesture();
+    gestureOpen = false;
     dragging = false;
     moved = false;
     if (pendingParameter != nullptr)
@@ -117,13 +136,11 @@ void Control::mouseDown (const juce::MouseEvent& e)
             }
             else if (e.mods.isAltDown())
             {
-                parameter->beginChangeGesture();
-                setValue (parameter->getDefaultValue());
-                parameter->endChangeGesture();
+                setValueInOwnGesture (parameter->getDefaultValue());
             }
             else
             {
-                beginDrag();
+                beginDrag (false);
             }
             break;
 
@@ -136,12 +153,12 @@ void Control::mouseDown (const juce::MouseEvent& e)
             break;
 
         case Kind::toggle:
-            beginDrag();
+            beginDrag (true);
             setValue (startValue >= 0.5f ? 0.0f : 1.0f);
             break;
 
         case Kind::radio:
-            beginDrag();
+            beginDrag (true);
             setValue (parameter->convertTo0to1 ((float) value));
             break;
 
@@ -172,9 +189,7 @@ void Control::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (kind != Kind::knob || e.mods.isRightButtonDown())
         return;
-    parameter->beginChangeGesture();
-    setValue (parameter->getDefaultValue());
-    parameter->endChangeGesture();
+    setValueInOwnGesture (parameter->getDefaultValue());
 }
 
 void Control::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -194,9 +209,7 @@ void Control::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     auto step = e.mods.isShiftDown() ? kFineWheelStep : kWheelStep;
     if (const int positions = parameter->getNumSteps(); positions > 1 && positions < kManyPositions)
         step = juce::jmax (step, 1.0f / (float) (positions - 1));
-    parameter->beginChangeGesture();
-    setValue (juce::jlimit (0.0f, 1.0f, parameter->getValue() + (d > 0.0f ? step : -step)));
-    parameter->endChangeGesture();
+    setValueInOwnGesture (juce::jlimit (0.0f, 1.0f, parameter->getValue() + (d > 0.0f ? step : -step)));
 }
 
 bool Control::hitTest (int x, int y)

@@ -164,8 +164,10 @@ juce::String OstrelPanel::bubbleText (const Control& control) const
     if (!control.isVisible() || control.kind != Control::Kind::knob || !(control.hover || control.moved))
         return {};
     auto text = control.parameter->getCurrentValueAsText();
+    // The letter of the set the knob is bound to: a drag keeps its parameter until the release,
+    // even when the edited side changed under it.
     if (channelMode() != 0 && isBandIdA (control.paramId))
-        text = sideLetter (editedSide() != 0) + "  " + text;
+        text = sideLetter (!isBandIdA (control.parameter->getParameterID())) + "  " + text;
     return text;
 }
 } // namespace kelvra::ui

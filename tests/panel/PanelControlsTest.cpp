@@ -538,6 +538,31 @@ TEST_F (PanelControls, RebindingTwiceDuringADragEndsOnTheLastBinding)
     EXPECT_EQ (host.of ("lowBoost2"), "");
 }
 
+// While a drag waits for its rebind, its bubble shows the side of the parameter it moves.
+TEST_F (PanelControls, TheBubbleOfADragWaitingForItsRebindNamesTheSideItMoves)
+{
+    processor.editSide.store (0);
+    param ("chan").setValueNotifyingHost (param ("chan").convertTo0to1 (1.0f)); // L/R
+    panel->animate (1.0);
+    preset ("lowBoost", 0.25f);
+    preset ("lowBoost2", 0.75f);
+
+    auto& knob = control ("low_boost");
+    mousePress (knob);
+    mouseDragBy (knob, -20.0f);
+    const auto left = "L  " + param ("lowBoost").getCurrentValueAsText();
+    EXPECT_EQ (panel->bubbleText (knob), left);
+
+    processor.editSide.store (1);
+    panel->bindEditedSide();
+    ASSERT_EQ (knob.parameter->getParameterID(), "lowBoost") << "the drag keeps its parameter";
+    EXPECT_EQ (panel->bubbleText (knob), left);
+
+    mouseRelease (knob);
+    knob.hover = true;
+    EXPECT_EQ (panel->bubbleText (knob), "R  " + param ("lowBoost2").getCurrentValueAsText());
+}
+
 TEST_F (PanelControls, DestroyingThePanelMidDragEndsTheOpenGesture)
 {
     struct Case

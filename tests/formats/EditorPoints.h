@@ -1,7 +1,12 @@
 #pragma once
 
+#include "tools/host/X11Window.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace ostrel::test
 {
@@ -28,6 +33,19 @@ inline juce::Point<int> knobCentre (const char* part)
 inline juce::StringArray keysToMidiLearn()
 {
     return { "Down", "Down", "Down", "Return" };
+}
+
+// Whether a window at least as high as a control's menu is on the screen that was not among
+// those given: the menu a right-click opens. A tooltip is a window of its own too, but one line.
+inline bool aMenuOpened (const std::vector<host::X11Window::ScreenWindow>& before,
+                         const std::vector<host::X11Window::ScreenWindow>& now)
+{
+    constexpr int kMenuMinimumHeight = 60;
+    for (const auto& shown : now)
+        if (shown.height >= kMenuMinimumHeight &&
+            std::none_of (before.begin(), before.end(), [&shown] (const auto& old) { return old.id == shown.id; }))
+            return true;
+    return false;
 }
 
 // The mouse buttons as X11 numbers them.

@@ -281,6 +281,28 @@ std::vector<unsigned long> X11Window::children() const
     return found;
 }
 
+std::vector<X11Window::ScreenWindow> X11Window::otherScreenWindows() const
+{
+    auto* display = connection->display;
+    ::Window root = 0, parent = 0;
+    ::Window* list = nullptr;
+    unsigned int count = 0;
+    std::vector<ScreenWindow> found;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &list, &count) == 0)
+        return found;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (list[i] == window || XGetWindowAttributes (display, list[i], &attributes) == 0 ||
+            attributes.map_state != IsViewable)
+            continue;
+        found.push_back ({ list[i], attributes.x, attributes.y, attributes.width, attributes.height });
+    }
+    if (list != nullptr)
+        XFree (list);
+    return found;
+}
+
 namespace
 {
 // The innermost window at a point of a window, and the point in its own and in root coordinates:

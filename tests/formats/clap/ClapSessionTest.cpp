@@ -97,8 +97,10 @@ TEST_F (ClapSessionTest, AKnobMovedInTheEditorReachesTheHostAsItsParameterWithou
 TEST_F (ClapSessionTest, LearningAControllerMarksTheSessionChangedOnce)
 {
     const auto drive = ostrel::test::knobCentre ("drive");
+    const auto before = window().otherScreenWindows();
     ASSERT_TRUE (window().click (drive.x, drive.y, ostrel::test::kRightButton));
-    host->idle (50);
+    ASSERT_TRUE (turnUntil ([&] { return ostrel::test::aMenuOpened (before, window().otherScreenWindows()); }))
+        << "the control's menu never opened";
     for (const auto& key : ostrel::test::keysToMidiLearn())
     {
         ASSERT_TRUE (window().pressKey (drive.x, drive.y, key.toStdString())) << key;

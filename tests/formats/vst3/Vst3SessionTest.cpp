@@ -87,8 +87,10 @@ TEST_F (Vst3SessionTest, AKnobMovedInTheEditorNeedsNoMarkButAPresetLoadedMarksTh
 TEST_F (Vst3SessionTest, LearningAControllerMarksTheSessionChangedOnce)
 {
     const auto knob = ostrel::test::knobCentre ("drive");
+    const auto before = window().otherScreenWindows();
     ASSERT_TRUE (window().click (knob.x, knob.y, ostrel::test::kRightButton));
-    plugin->idle (50);
+    ASSERT_TRUE (turnUntil ([&] { return ostrel::test::aMenuOpened (before, window().otherScreenWindows()); }))
+        << "the control's menu never opened";
     for (const auto& key : ostrel::test::keysToMidiLearn())
     {
         ASSERT_TRUE (window().pressKey (knob.x, knob.y, key.toStdString())) << key;

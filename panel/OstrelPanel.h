@@ -92,8 +92,8 @@ public:
         float startValue = 0.0f;
 
     private:
-        // A key's press opens its gesture at once; a knob's drag with its first move.
-        void beginDrag (bool openGesture);
+        // The gesture opens with the first value that moves the parameter.
+        void beginDrag();
         void endDrag();
 
         juce::RangedAudioParameter* pendingParameter = nullptr;

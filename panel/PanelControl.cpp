@@ -37,8 +37,9 @@ void Control::setValue (float normalisedValue)
 {
     if (wouldMoveParameter (*parameter, normalisedValue))
     {
-        // A knob's drag opens its gesture with its first move: a press that moves nothing, or a
-        // drag too short to reach a stepped knob's next position, tells the host nothing.
+        // A press opens its gesture with its first move: a press that moves nothing (a key
+        // already lit, a knob held still), or a drag too short to reach a stepped knob's next
+        // position, tells the host nothing.
         if (dragging && !gestureOpen)
         {
             parameter->beginChangeGesture();
@@ -86,11 +87,9 @@ void Control::bindParameter (juce::RangedAudioParameter& newParameter)
         parameter = &newParameter;
 }
 
-void Control::beginDrag (bool openGesture)
+void Control::beginDrag()
 {
-    if (openGesture)
-        parameter->beginChangeGesture();
-    gestureOpen = openGesture;
+    gestureOpen = false;
     dragging = true;
     startValue = parameter->getValue();
 }
@@ -140,7 +139,7 @@ void Control::mouseDown (const juce::MouseEvent& e)
             }
             else
             {
-                beginDrag (false);
+                beginDrag();
             }
             break;
 
@@ -153,12 +152,12 @@ void Control::mouseDown (const juce::MouseEvent& e)
             break;
 
         case Kind::toggle:
-            beginDrag (true);
+            beginDrag();
             setValue (startValue >= 0.5f ? 0.0f : 1.0f);
             break;
 
         case Kind::radio:
-            beginDrag (true);
+            beginDrag();
             setValue (parameter->convertTo0to1 ((float) value));
             break;
 

@@ -384,7 +384,7 @@ TEST_F (PanelControls, APressAndItsReleaseMakeOneGesture)
         { "stage2", "stage", 0.5f, 1.0f, "begin set", "begin set end" },
         { "stage0", "stage", 0.5f, 0.0f, "begin set", "begin set end" },
         { "os0", "os", 0.5f, 0.0f, "begin set", "begin set end" },
-        { "stage1", "stage", 0.5f, 0.5f, "begin", "begin end" }, // already selected
+        { "stage1", "stage", 0.5f, 0.5f, "", "" }, // already selected: nothing moves
         { "delta", "delta", 0.0f, 1.0f, "begin set end", "begin set end" },
         { "delta", "delta", 1.0f, 0.0f, "begin set end", "begin set end" },
     };

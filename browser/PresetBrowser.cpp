@@ -148,7 +148,22 @@ PresetBrowser::PresetBrowser (Callbacks callbacksToUse)
 
 PresetBrowser::~PresetBrowser()
 {
+    if (refreshSource != nullptr)
+        refreshSource->removeChangeListener (this);
     searchField.removeListener (this);
+}
+
+void PresetBrowser::refreshOn (juce::ChangeBroadcaster& source)
+{
+    if (refreshSource != nullptr)
+        refreshSource->removeChangeListener (this);
+    refreshSource = &source;
+    source.addChangeListener (this);
+}
+
+void PresetBrowser::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refresh();
 }
 
 int PresetBrowser::rowsVisible() const

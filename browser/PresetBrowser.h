@@ -17,7 +17,10 @@ namespace vesk
 // removes its feature. The list is built at construction and at each refresh; what it shows
 // (the visible rows, the section counts, the selected row) is derived again at every use.
 // Message thread only.
-class PresetBrowser : public juce::Component, public juce::TooltipClient, public juce::TextEditor::Listener
+class PresetBrowser : public juce::Component,
+                      public juce::TooltipClient,
+                      public juce::TextEditor::Listener,
+                      private juce::ChangeListener
 {
 public:
     // One row: a preset as the browser shows it. Plain values, copied wherever a row is needed.
@@ -127,9 +130,14 @@ public:
     // The rows of that section before the search and the source filter.
     int sectionCount (const juce::String& section) const;
 
-    // Reloads the rows and favourites from the callbacks; the owner calls it whenever presets or
-    // the current preset may have changed. The selection is kept even when its row has gone.
+    // Reloads the rows and favourites from the callbacks and repaints; the owner calls it whenever
+    // presets or the current preset may have changed. The selection is kept even when its row
+    // has gone.
     void refresh();
+    // Refreshes at each change the broadcaster announces (the owner's, whose changes may touch
+    // the presets, the lists or the current preset while the browser is open), for as long as
+    // the browser lives. The broadcaster must outlive the browser.
+    void refreshOn (juce::ChangeBroadcaster&);
     void setSection (const juce::String& name);
     // The two sources are never both off: switching one off while the other is off keeps it on.
     void setShowFactory (bool on);
@@ -194,6 +202,7 @@ public:
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     juce::StringArray recentKeys() const;
     int sectionAt (juce::Point<float> point) const;
     bool inStarCell (juce::Point<float> point) const;
@@ -228,6 +237,7 @@ private:
     int scroll = 0;
     int hoverSection = -1;
     int hoverRow = -1;
+    juce::ChangeBroadcaster* refreshSource = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

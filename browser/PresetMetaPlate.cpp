@@ -288,6 +288,32 @@ PresetMetaPlate::TagLayout PresetMetaPlate::tagLayout() const
     return layout;
 }
 
+juce::String PresetMetaPlate::suggestionHint() const
+{
+    const auto suggestion = tagEditing ? tagSuggestion() : juce::String();
+    return suggestion.isEmpty() ? juce::String()
+                                : juce::String (juce::CharPointer_UTF8 ("\xe2\x87\xa5 ")) + suggestion.toUpperCase();
+}
+
+juce::Rectangle<float> PresetMetaPlate::suggestionArea() const
+{
+    const auto hint = suggestionHint();
+    if (hint.isEmpty())
+        return {};
+
+    const auto width = wholeWidth (chipFont(), hint);
+    const auto field = tagLayout().rectangles.back();
+    const juce::Rectangle<float> besideField (field.getRight() + kHintGap, field.getY(), width, field.getHeight());
+    if (besideField.getRight() <= tagsWellArea().getRight() - kChipInset)
+        return besideField;
+
+    // Near a full row there is no room beside the field: the hint goes on the caption's line
+    // above the well, at its right end, where it shows whole. Tab takes only what can be seen.
+    const auto origin = cardOrigin();
+    const auto captionMiddle = kTagsCaptionTop + kCaptionHeight / 2.0f;
+    return { origin.x + kContentRight - width, origin.y + captionMiddle - kChipHeight / 2.0f, width, kChipHeight };
+}
+
 juce::String PresetMetaPlate::tagSuggestion() const
 {
     const auto typed = tagField.getText().trim().toLowerCase();
@@ -449,8 +475,13 @@ void PresetMetaPlate::mouseDown (const juce::MouseEvent& event)
     const auto last = layout.rectangles.back();
     if (tagEditing)
     {
-        // The hint drawn right of the open field takes the suggestion.
-        if (p.x > last.getRight() && p.y >= last.getY() && p.y <= last.getBottom())
+        // The hint takes the suggestion: beside the open field anywhere right of it in the row,
+        // above the well on the hint itself, edges included.
+        const auto hint = suggestionArea();
+        const auto inRow = p.y >= last.getY() && p.y <= last.getBottom();
+        const auto onHint =
+            p.x >= hint.getX() && p.x <= hint.getRight() && p.y >= hint.getY() && p.y <= hint.getBottom();
+        if (hint.getY() == last.getY() ? inRow && p.x > last.getRight() : onHint)
             acceptSuggestion();
     }
     else if (last.contains (p) || tagsWellArea().contains (p))

@@ -64,6 +64,11 @@ public:
     // The first offered tag that completes what the tag field holds and is not yet a chip;
     // empty when there is none.
     juce::String tagSuggestion() const;
+    // While the tag field is open and has a suggestion, its hint (a tab arrow and the tag in
+    // capitals) and where it is drawn whole: right of the field when it fits in the well, else on
+    // the tags caption's line at the well's right end. Empty otherwise. Plate coordinates.
+    juce::String suggestionHint() const;
+    juce::Rectangle<float> suggestionArea() const;
     TagLayout tagLayout() const;
     // One item per category, the chosen one ticked; choosing one selects it (when the plate still
     // exists).

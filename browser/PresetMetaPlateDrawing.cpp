@@ -161,15 +161,8 @@ void PresetMetaPlate::paint (juce::Graphics& g)
         g.setColour (kBlack.withAlpha ((juce::uint8) 0x4c));
         g.fillRoundedRectangle (u, kChipCorner);
         outlineInside (g, u, kChipCorner, palette::amber.withAlpha ((juce::uint8) 0x73));
-        if (const auto suggestion = tagSuggestion(); suggestion.isNotEmpty())
-        {
-            // A full row leaves the hint little room: it is cut at the well's frame rather than
-            // running over it and off the card.
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (tagsWellArea().reduced (1.0f).getSmallestIntegerContainer());
-            drawLabel (g, utf8 ("\xe2\x87\xa5 ") + suggestion.toUpperCase(), u.getRight() + 8.0f, u.getY(),
-                       u.getHeight(), 0, font, palette::warm7);
-        }
+        if (const auto hint = suggestionArea(); !hint.isEmpty())
+            drawLabel (g, suggestionHint(), hint.getX(), hint.getY(), hint.getHeight(), 0, font, palette::warm7);
     }
     else
     {

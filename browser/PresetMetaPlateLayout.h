@@ -41,5 +41,6 @@ constexpr float kOverflowWidth = 34.0f;   // the "+N" marker
 constexpr float kOverflowAdvance = 40.0f; // the marker and its gap
 constexpr float kOverflowReserve = 40.0f; // kept free for the marker while chips remain
 constexpr float kTagFieldWidth = 120.0f;
+constexpr float kHintGap = 8.0f; // between the open tag field and the suggestion's hint
 constexpr float kAddTagPadding = 16.0f;
 } // namespace vesk::metaplate

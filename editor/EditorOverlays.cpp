@@ -148,6 +148,9 @@ void OstrelEditor::showPresetBrowser (bool show)
     callbacks.setKeepOpen = [this] (bool on) { setKeepOpen (on); };
 
     auto content = std::make_unique<vesk::PresetBrowser> (std::move (callbacks));
+    // A change the platform announces may have moved the current preset or the recent list (a
+    // queued step adds to it when it runs).
+    content->refreshOn (processor.platform.changes);
     auto* created = content.get();
     openOverlay (std::move (content), kBrowserSize);
     browser = created;

@@ -19,9 +19,18 @@ bool isBandIdA (const juce::String& id)
 }
 } // namespace
 
+bool wouldMoveParameter (const juce::RangedAudioParameter& parameter, float value)
+{
+    // The parameter stores what its range makes of the value: a stepped one its nearest position.
+    const auto current = parameter.getValue();
+    const auto stored = parameter.convertTo0to1 (parameter.convertFrom0to1 (value));
+    return std::abs (value - current) > OstrelPanel::kSendThreshold &&
+           std::abs (stored - current) > OstrelPanel::kSendThreshold;
+}
+
 void setParameterGestured (juce::RangedAudioParameter& parameter, float value)
 {
-    if (std::abs (value - parameter.getValue()) <= OstrelPanel::kSendThreshold)
+    if (!wouldMoveParameter (parameter, value))
         return;
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (value);
@@ -155,8 +164,10 @@ juce::String OstrelPanel::bubbleText (const Control& control) const
     if (!control.isVisible() || control.kind != Control::Kind::knob || !(control.hover || control.moved))
         return {};
     auto text = control.parameter->getCurrentValueAsText();
+    // The letter of the set the knob is bound to: a drag keeps its parameter until the release,
+    // even when the edited side changed under it.
     if (channelMode() != 0 && isBandIdA (control.paramId))
-        text = sideLetter (editedSide() != 0) + "  " + text;
+        text = sideLetter (!isBandIdA (control.parameter->getParameterID())) + "  " + text;
     return text;
 }
 } // namespace kelvra::ui

@@ -14,9 +14,13 @@ class OstrelProcessor;
 
 namespace kelvra::ui
 {
-// Begins a gesture, sends the normalised value and ends the gesture, but only when the value
-// differs from the parameter's own by more than 1e-7: a write that changes nothing reaches no
-// host and no undo history.
+// Whether sending the normalised value would move the parameter: the value, and what the
+// parameter would store of it (a stepped one snaps to its nearest position), both differ from
+// the parameter's own by more than 1e-7.
+bool wouldMoveParameter (const juce::RangedAudioParameter& parameter, float value);
+
+// Begins a gesture, sends the normalised value and ends the gesture, but only when that would
+// move the parameter: a write that changes nothing reaches no host and no undo history.
 void setParameterGestured (juce::RangedAudioParameter& parameter, float value);
 
 // The skinned front panel: a 1000 x 460 design surface painted from the embedded artwork, with
@@ -55,8 +59,11 @@ public:
         // host's gesture count where it found it.
         ~Control() override;
 
-        // Sends the value to the host only when it moved by more than 1e-7.
+        // Sends the value to the host only when it would move the parameter (wouldMoveParameter).
+        // During a drag the first value that does opens the drag's gesture.
         void setValue (float normalisedValue);
+        // The same in a gesture of its own, and neither when the value would move nothing.
+        void setValueInOwnGesture (float normalisedValue);
         bool isLit() const;
 
         // Points the control at another parameter (the band knobs follow the edited set). While
@@ -85,10 +92,12 @@ public:
         float startValue = 0.0f;
 
     private:
+        // The gesture opens with the first value that moves the parameter.
         void beginDrag();
         void endDrag();
 
         juce::RangedAudioParameter* pendingParameter = nullptr;
+        bool gestureOpen = false;
     };
 
     OstrelPanel (OstrelProcessor& processor, const TooltipProvider& tooltipFor);

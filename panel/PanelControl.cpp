@@ -29,14 +29,30 @@ Control::Control (OstrelPanel& owner, juce::RangedAudioParameter& p, Kind k, juc
 
 Control::~Control()
 {
-    if (dragging)
+    if (gestureOpen)
         parameter->endChangeGesture();
 }
 
 void Control::setValue (float normalisedValue)
 {
-    if (std::abs (normalisedValue - parameter->getValue()) > OstrelPanel::kSendThreshold)
+    if (wouldMoveParameter (*parameter, normalisedValue))
+    {
+        // A press opens its gesture with its first move: a press that moves nothing (a key
+        // already lit, a knob held still), or a drag too short to reach a stepped knob's next
+        // position, tells the host nothing.
+        if (dragging && !gestureOpen)
+        {
+            parameter->beginChangeGesture();
+            gestureOpen = true;
+        }
         parameter->setValueNotifyingHost (normalisedValue);
+    }
+    panel.repaintChanged();
+}
+
+void Control::setValueInOwnGesture (float normalisedValue)
+{
+    setParameterGestured (*parameter, normalisedValue);
     panel.repaintChanged();
 }
 
@@ -73,14 +89,16 @@ void Control::bindParameter (juce::RangedAudioParameter& newParameter)
 
 void Control::beginDrag()
 {
-    parameter->beginChangeGesture();
+    gestureOpen = false;
     dragging = true;
     startValue = parameter->getValue();
 }
 
 void Control::endDrag()
 {
-    parameter->endChangeGesture();
+    if (gestureOpen)
+        parameter->endChangeGesture();
+    gestureOpen = false;
     dragging = false;
     moved = false;
     if (pendingParameter != nullptr)
@@ -117,9 +135,7 @@ void Control::mouseDown (const juce::MouseEvent& e)
             }
             else if (e.mods.isAltDown())
             {
-                parameter->beginChangeGesture();
-                setValue (parameter->getDefaultValue());
-                parameter->endChangeGesture();
+                setValueInOwnGesture (parameter->getDefaultValue());
             }
             else
             {
@@ -172,9 +188,7 @@ void Control::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (kind != Kind::knob || e.mods.isRightButtonDown())
         return;
-    parameter->beginChangeGesture();
-    setValue (parameter->getDefaultValue());
-    parameter->endChangeGesture();
+    setValueInOwnGesture (parameter->getDefaultValue());
 }
 
 void Control::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -194,9 +208,7 @@ void Control::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     auto step = e.mods.isShiftDown() ? kFineWheelStep : kWheelStep;
     if (const int positions = parameter->getNumSteps(); positions > 1 && positions < kManyPositions)
         step = juce::jmax (step, 1.0f / (float) (positions - 1));
-    parameter->beginChangeGesture();
-    setValue (juce::jlimit (0.0f, 1.0f, parameter->getValue() + (d > 0.0f ? step : -step)));
-    parameter->endChangeGesture();
+    setValueInOwnGesture (juce::jlimit (0.0f, 1.0f, parameter->getValue() + (d > 0.0f ? step : -step)));
 }
 
 bool Control::hitTest (int x, int y)

@@ -140,8 +140,15 @@ int MidiLearnMap::applyPending()
     }
 
     if (changed.exchange (false))
-        sendChangeMessage();
+        bindingsChanged();
     return count;
+}
+
+void MidiLearnMap::bindingsChanged()
+{
+    sendChangeMessage();
+    if (onBindingsChanged)
+        onBindingsChanged();
 }
 
 void MidiLearnMap::startLearning (const juce::String& paramId)
@@ -175,7 +182,7 @@ void MidiLearnMap::forget (const juce::String& paramId)
         auto expected = position;
         if (entry.compare_exchange_strong (expected, -1))
         {
-            sendChangeMessage();
+            bindingsChanged();
             return;
         }
     }
@@ -183,10 +190,14 @@ void MidiLearnMap::forget (const juce::String& paramId)
 
 void MidiLearnMap::clearAll()
 {
+    bool unbound = false;
     for (auto& entry : ccToParameter)
-        entry.store (-1);
+        unbound = entry.exchange (-1) >= 0 || unbound;
     learningIndex.store (-1);
-    sendChangeMessage();
+    if (unbound)
+        bindingsChanged();
+    else
+        sendChangeMessage();
 }
 
 int MidiLearnMap::ccOf (const juce::String& paramId) const
@@ -251,6 +262,8 @@ void MidiLearnMap::restore (const juce::ValueTree& tree)
     for (auto& entry : ccToParameter)
         entry.store (-1);
     learningIndex.store (-1);
+    // A learn the audio thread completed before the restore is gone with it: nothing is owed.
+    changed.store (false);
 
     // Children are read whatever their type; a later entry for the same controller or the same
     // parameter replaces an earlier one, as learning would.

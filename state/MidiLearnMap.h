@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     static constexpr int kFirstModeController = 120;
 
     explicit MidiLearnMap (OstrelProcessor&);
+
+    // Message thread. Called once for each change of the bindings a user made: a completed learn,
+    // a forget or a clear that unbound something; never for restore. The bindings are in the
+    // host state, so the owner tells the host its session changed.
+    std::function<void()> onBindingsChanged;
 
     // Audio thread. Completes a pending learn with the first usable controller message and
     // records the latest value (0..1) of every bound controller for applyPending.
@@ -88,6 +94,8 @@ private:
     bool isUsableController (int cc) const noexcept { return cc >= 0 && cc < kFirstModeController; }
     // Clears every controller entry that holds the position; safe against the other thread.
     void unbindPosition (std::int32_t position) noexcept;
+    // The change message and the owner's notice after a user's change of the bindings.
+    void bindingsChanged();
 
     OstrelProcessor& processor;
 

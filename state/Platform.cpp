@@ -66,6 +66,7 @@ Platform::Platform (OstrelProcessor& p, juce::AudioProcessorValueTreeState& tree
     , stateType (tree.state.getType())
     , midiLearn (p)
 {
+    midiLearn.onBindingsChanged = [this] { tellHostStateChanged(); };
     const auto& parameters = processor.getParameters();
     for (int i = 0; i < juce::jmin (parameters.size(), kNumParams); ++i)
         finiteValues[(size_t) i].store (parameters.getUnchecked (i)->getValue());
@@ -437,8 +438,10 @@ Platform::Identity Platform::identity() const
 
 void Platform::setIdentity (const Identity& newIdentity, bool notifyHost)
 {
+    bool changed = false;
     {
         const juce::ScopedLock sl (lock);
+        changed = current != newIdentity;
         current = newIdentity;
     }
 
@@ -448,8 +451,18 @@ void Platform::setIdentity (const Identity& newIdentity, bool notifyHost)
     const auto oldIndex = programIndex.exchange (index);
     changes.sendChangeMessage();
 
-    if (notifyHost && index != oldIndex)
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    // The name and bank are in the host state but are no parameter: the host learns that its
+    // session changed only when told. One notice per change, whatever else moved with it.
+    const auto details = juce::AudioProcessorListener::ChangeDetails()
+                             .withProgramChanged (index != oldIndex)
+                             .withNonParameterStateChanged (changed);
+    if (notifyHost && (details.programChanged || details.nonParameterStateChanged))
+        processor.updateHostDisplay (details);
+}
+
+void Platform::tellHostStateChanged()
+{
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 //==============================================================================

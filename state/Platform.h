@@ -119,8 +119,9 @@ public:
     Bank currentBank() const;
     juce::String currentName() const;
     Identity identity() const;
-    // The one way the identity changes; also moves the host's program index and tells the host
-    // when notifyHost is set and the index moved.
+    // The one way the identity changes; also moves the host's program index. With notifyHost
+    // set, tells the host when the index moved and, since the identity is part of the host
+    // state, that its session changed when the identity did.
     void setIdentity (const Identity&, bool notifyHost);
 
     // Loads. Each returns whether the preset was found and read; the parameters move when the
@@ -231,6 +232,9 @@ private:
     void syncTreeFromParameters();
     static bool isWholeStateTransaction (const juce::String& transactionName);
     void loadPendingProgram();
+    // Tells the host that state it cannot see as parameters changed, so that it marks its session
+    // as changed. Never for a host state restore: the host made that one itself.
+    void tellHostStateChanged();
     // The message thread's half of a host state restore: the parameter tree takes the restored
     // values, the undo history is cleared and a fade wait ends.
     void finishRestore();

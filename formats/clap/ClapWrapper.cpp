@@ -218,8 +218,7 @@ ClapWrapper::ClapWrapper (const clap_host_t* hostToUse, const clap_plugin_descri
     };
     plugin.get_extension = [] (const clap_plugin_t* p, const char* id)
     { return guarded<const void*> (nullptr, [&] { return from (p).extension (id); }); };
-    plugin.on_main_thread = [] (const clap_plugin_t* p)
-    { guarded ([p] { from (p).requestFlushForWaitingChanges(); }); };
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { guarded ([p] { from (p).onMainThread(); }); };
 
     indexParameters();
     processor->addListener (this);
@@ -294,6 +293,7 @@ bool ClapWrapper::init()
     hostParams = static_cast<const clap_host_params_t*> (hostExtension (CLAP_EXT_PARAMS));
     hostLatency = static_cast<const clap_host_latency_t*> (hostExtension (CLAP_EXT_LATENCY));
     hostGui = static_cast<const clap_host_gui_t*> (hostExtension (CLAP_EXT_GUI));
+    hostState = static_cast<const clap_host_state_t*> (hostExtension (CLAP_EXT_STATE));
 
     loopClient.host = host;
     loopClient.timers = static_cast<const clap_host_timer_support_t*> (hostExtension (CLAP_EXT_TIMER_SUPPORT));
@@ -804,10 +804,13 @@ void ClapWrapper::queue (ParameterEvent change)
         change.flags |= CLAP_EVENT_DONT_RECORD;
     changesForHost.push (change);
 
-    // While processing, the next block takes the change along; otherwise the host is asked for a
-    // flush. Should processing stop at this moment, this side or stopProcessing sees the change
-    // and asks: both the queue and the flag are sequentially consistent.
-    if (!processing)
+    // CLAP has a plug-in ask for a flush for every change it makes itself, and the host then
+    // calls process or flush: a host that holds its blocks back without stopping processing
+    // learns of the change only so. While processing, the next block takes it along as well.
+    // Never asked from the audio thread, where the change goes with the block being processed.
+    // Should processing stop at this moment, this side or stopProcessing sees the change and
+    // asks: both the queue and the flag are sequentially consistent.
+    if (!processing || juce::MessageManager::existsAndIsCurrentThread())
         requestFlush();
 }
 
@@ -815,15 +818,29 @@ void ClapWrapper::requestFlush()
 {
     // Once until it comes.
     if (hostParams != nullptr && hostParams->request_flush != nullptr && !flushRequested.exchange (true))
+    {
+        askedWhileProcessing = processing.load();
         hostParams->request_flush (host);
+    }
 }
 
 void ClapWrapper::requestFlushForWaitingChanges()
 {
     // Main thread: changes queued while blocks were still coming wait for a block that will not
-    // come now.
-    if (!changesForHost.isEmpty())
-        requestFlush();
+    // come now. A request made while they came may have been answered with the promise of that
+    // block: it is made again.
+    if (changesForHost.isEmpty())
+        return;
+    if (!processing && askedWhileProcessing.exchange (false))
+        flushRequested = false;
+    requestFlush();
+}
+
+void ClapWrapper::onMainThread()
+{
+    requestFlushForWaitingChanges();
+    if (dirtyToMark.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
 }
 
 void ClapWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
@@ -833,6 +850,14 @@ void ClapWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDeta
     // before that.
     if (details.latencyChanged && active)
         host->request_restart (host);
+
+    // State that is no parameter changed (a learned controller, the preset's name): the host
+    // marks its session as changed. mark_dirty belongs to the host's main thread, which the
+    // framework's message thread is not always; the callback brings it there, and changes made
+    // before it comes share one mark.
+    if (details.nonParameterStateChanged && hostState != nullptr && hostState->mark_dirty != nullptr &&
+        !dirtyToMark.exchange (true))
+        host->request_callback (host);
 }
 
 //==============================================================================

@@ -113,6 +113,8 @@ private:
     void queue (ParameterEvent);
     void requestFlush();
     void requestFlushForWaitingChanges();
+    // The host's main-thread callback: flushes owed and the session's dirty mark.
+    void onMainThread();
     bool isEcho() const noexcept;
 
     static ClapWrapper& from (const clap_plugin_t*) noexcept;
@@ -144,6 +146,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_state_t* hostState = nullptr;
     MessageLoopClient loopClient;
     bool attachedToLoop = false;
 
@@ -164,6 +167,10 @@ private:
 
     ParameterEventQueue changesForHost;
     std::atomic<bool> flushRequested { false };
+    // Whether the flush waiting to come was asked for while processing.
+    std::atomic<bool> askedWhileProcessing { false };
+    // A dirty mark waits for the host's main-thread callback.
+    std::atomic<bool> dirtyToMark { false };
 
     // Parameter listeners hear every value the host applies and every value a state load sets;
     // those must not go back to the host. Each is marked by the thread doing it, so a change the

@@ -320,6 +320,24 @@ TEST (PresetListModel, SelectionSurvivesRefreshesEvenWhileItsRowIsGone)
     EXPECT_EQ (browser.getCurrentSection(), "Vocals");
 }
 
+TEST (PresetListModel, RefreshesAtEachChangeItsSourceAnnouncesForAsLongAsItLives)
+{
+    FakeLibrary library;
+    library.rows = { factoryRow ("A", "Vocals") };
+    juce::ChangeBroadcaster source;
+    auto browser = std::make_unique<PresetBrowser> (library.callbacks());
+    browser->refreshOn (source);
+
+    library.rows.push_back (userRow ("B"));
+    source.sendChangeMessage();
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([&browser] { return browser->getItems().size() == 2; }, 5000));
+    EXPECT_EQ (ids (browser->getItems()), "A|B");
+
+    // Gone, it hears nothing more.
+    browser.reset();
+    source.sendSynchronousChangeMessage();
+}
+
 TEST (PresetListModel, WorksWithoutAnyHook)
 {
     PresetBrowser browser ({});

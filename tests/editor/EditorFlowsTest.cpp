@@ -311,3 +311,33 @@ TEST_F (EditorFlows, QuickStartGreetsTheFirstOpening)
     EXPECT_NE (editor->getQuickStart(), nullptr);
 }
 } // namespace
+
+// The open browser refreshes when the platform announces a change: a preset made outside the
+// plug-in shows once the sound has moved on (a step), and the step's preset heads the recent list.
+TEST_F (EditorFlows, TheOpenBrowserRefreshesWhenThePlatformAnnouncesAChange)
+{
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getPresetBrowser();
+    ASSERT_NE (browser, nullptr);
+    const auto lists = [browser] (const juce::String& id)
+    {
+        for (const auto& row : browser->getItems())
+            if (row.user && row.id == id)
+                return true;
+        return false;
+    };
+
+    kelvra::PresetData made;
+    made.name = "Fresh";
+    const auto file = kelvra::presets::presetsFolder().getChildFile ("Fresh.ostrel");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (kelvra::presets::writePresetFile (file, made));
+    ostrel::test::pumpMessages (50);
+    ASSERT_FALSE (lists ("Fresh")) << "nothing announced yet";
+
+    platform().step (1);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([&lists] { return lists ("Fresh"); }, 5000));
+    browser->setSection ("Recent");
+    ASSERT_FALSE (browser->visibleItems().empty());
+    EXPECT_EQ (browser->visibleItems().front().id, platform().currentName());
+}

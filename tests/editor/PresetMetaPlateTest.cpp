@@ -273,6 +273,66 @@ TEST_F (PresetMetaPlateTags, AClickOnTheHintRightOfTheOpenFieldTakesTheSuggestio
     EXPECT_EQ (shown.getTags(), list ({ "bright" }));
 }
 
+// With the row nearly full there is no room for the hint beside the open field: it shows whole on
+// the caption's line above the well, and what Tab takes is what shows.
+TEST_F (PresetMetaPlateTags, NearAFullRowTheHintShowsWholeAboveTheWell)
+{
+    juce::StringArray many;
+    for (int i = 0; i < 12; ++i)
+        many.add ("tag" + juce::String (i));
+    auto& shown = open (true, { "Name", "User", many, "" });
+    clickAt (shown.tagLayout().rectangles.back().getCentre());
+    ASSERT_TRUE (shown.isTagEditing());
+    const auto field = shown.tagLayout().rectangles.back();
+    const auto well = shown.tagsWellArea();
+    const auto origin = shown.cardOrigin();
+    const auto font = vesk::uiFont (1, 11.0f, 0.12f);
+
+    shown.getTagField().setText ("br", false);
+    ASSERT_EQ (shown.tagSuggestion(), "bright");
+    ASSERT_GT (field.getRight() + 8.0f + font.getStringWidthFloat (shown.suggestionHint()), well.getRight() - 5.0f)
+        << "the hint would not fit beside the field";
+
+    const auto hint = shown.suggestionArea();
+    EXPECT_TRUE (juce::Rectangle<float> (origin.x, origin.y, 480.0f, 296.0f).contains (hint)) << hint.toString();
+    EXPECT_LE (hint.getBottom(), well.getY()) << "above the well";
+    EXPECT_GE (hint.getY(), origin.y + 111.0f) << "below the name and category wells";
+    EXPECT_EQ (hint.getRight(), well.getRight()) << "at the well's right end";
+
+    // Painted whole where it says: every pixel the hint changes lies in its area, and its last
+    // letters are there too.
+    const auto painted = [&shown]
+    {
+        juce::Image image (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        shown.paint (g);
+        return image;
+    };
+    const auto withHint = painted();
+    shown.getTagField().setText ("bq", false);
+    ASSERT_EQ (shown.tagSuggestion(), "");
+    EXPECT_TRUE (shown.suggestionArea().isEmpty());
+    const auto without = painted();
+    int changed = 0, outside = 0, inLastQuarter = 0;
+    for (int y = 0; y < withHint.getHeight(); ++y)
+        for (int x = 0; x < withHint.getWidth(); ++x)
+            if (withHint.getPixelAt (x, y) != without.getPixelAt (x, y))
+            {
+                const juce::Point<float> centre ((float) x + 0.5f, (float) y + 0.5f);
+                ++changed;
+                outside += hint.expanded (1.0f).contains (centre) ? 0 : 1;
+                inLastQuarter += centre.x > hint.getRight() - hint.getWidth() / 4.0f ? 1 : 0;
+            }
+    EXPECT_GT (changed, 20);
+    EXPECT_EQ (outside, 0);
+    EXPECT_GT (inLastQuarter, 0);
+
+    // A click on the hint takes the suggestion, as Tab does.
+    shown.getTagField().setText ("br", false);
+    clickAt (hint.getCentre());
+    EXPECT_TRUE (shown.getTags().contains ("bright"));
+}
+
 TEST_F (PresetMetaPlateTags, AClickAnywhereOnAChipRemovesItAndTheRestMoveLeft)
 {
     auto& shown = open (true, { "Name", "User", list ({ "one", "two", "three" }), "" });
@@ -814,7 +874,8 @@ using PresetMetaPlateScreenshot = ostrel::test::EditorFixture;
 } // namespace
 
 // The plate as the editor shows it over its design surface, at 100 % and 200 %: a save-as plate
-// with chips and the mouse over SAVE, and an edit plate with the tag field open and a hint.
+// with chips and the mouse over SAVE, an edit plate with the tag field open and a hint, and one
+// whose row of tags leaves the hint no room beside the field.
 TEST_F (PresetMetaPlateScreenshot, OverTheEditor)
 {
     editor->addToDesktop (0);
@@ -857,8 +918,22 @@ TEST_F (PresetMetaPlateScreenshot, OverTheEditor)
     edit->getTagField().insertTextAtCaret ("gl");
     edit->mouseMove (mouseAt (*edit, edit->tagLayout().rectangles[1].getCentre()));
     shoot ("metaplate_edit");
+    edit->keyPressed (kEscape);
+    ostrel::test::pumpMessages (50);
+    ASSERT_EQ (edit, nullptr);
+
+    // A row of tags too full for the hint beside the field: it shows above the well.
+    juce::Component::SafePointer<Plate> full = vesk::showPresetMetaPlate (
+        view, "Edit preset", false,
+        { "Drum bus", "Drums", list ({ "kick", "punch", "low end", "vintage", "tight", "snare", "room" }), "" },
+        options, {}, 10.0f / 9.0f);
+    ASSERT_NE (full, nullptr);
+    full->mouseDown (mouseAt (*full, full->tagLayout().rectangles.back().getCentre()));
+    full->getTagField().insertTextAtCaret ("wa");
+    ASSERT_EQ (full->tagSuggestion(), "warm");
+    shoot ("metaplate_hint_full_row");
 
     // The editor goes with the plate still open: the plate goes with it.
     editor.reset();
-    EXPECT_EQ (edit, nullptr);
+    EXPECT_EQ (full, nullptr);
 }

@@ -75,7 +75,8 @@ TEST_F (PanelControls, DragMovesTheKnobFromThePressPosition)
         { "steps do not accumulate", 0.30f, { -50.0f, -100.0f }, 0, 0.80f, "begin set set end" },
         { "Shift held for part of the drag", 0.30f, { -100.0f, -100.0f }, -1, 0.80f, "begin set set end" },
         { "back to the start", 0.30f, { -50.0f, 0.0f }, 0, 0.30f, "begin set set end" },
-        { "along the clamp", 1.0f, { -50.0f, -120.0f }, 0, 1.0f, "begin end" },
+        // A drag that moves nothing opens no gesture.
+        { "along the clamp", 1.0f, { -50.0f, -120.0f }, 0, 1.0f, "" },
     };
 
     auto& knob = control ("drive");
@@ -99,18 +100,63 @@ TEST_F (PanelControls, DragMovesTheKnobFromThePressPosition)
     }
 }
 
-TEST_F (PanelControls, ADragBackToItsStartSendsNothingButStaysMovedUntilTheRelease)
+TEST_F (PanelControls, ADragThatMovesNothingSendsNothingButStaysMovedUntilTheRelease)
 {
     auto& knob = control ("drive");
     preset ("drive", 0.30f);
     mousePress (knob);
     mouseDragBy (knob, 0.3f);
     mouseDragBy (knob, 0.0f);
-    EXPECT_EQ (host.of ("drive"), "begin");
+    EXPECT_EQ (host.of ("drive"), "");
     EXPECT_TRUE (knob.moved);
     mouseRelease (knob);
-    EXPECT_EQ (host.of ("drive"), "begin end");
+    EXPECT_EQ (host.of ("drive"), "");
     EXPECT_FALSE (knob.moved);
+}
+
+// A stepped knob (five positions, a quarter of the range apart) moves only when the drag reaches
+// the next position's half way; until then the host hears nothing, no gesture either.
+TEST_F (PanelControls, ASteppedKnobTellsTheHostNothingUntilItsPositionChanges)
+{
+    auto& knob = control ("low_freq");
+    const auto& range = param ("lowFreq").getNormalisableRange();
+    const auto position = [this, &range]
+    { return juce::roundToInt (range.convertFrom0to1 (param ("lowFreq").getValue())); };
+    preset ("lowFreq", range.convertTo0to1 (1.0f));
+
+    const struct
+    {
+        float dy; // below the press
+        int position;
+        const char* trace; // what the host heard since the press
+    } steps[] = {
+        { -10.0f, 1, "" },
+        { -20.0f, 1, "" },
+        { -24.0f, 1, "" },
+        { -26.0f, 2, "begin set" },
+        { -40.0f, 2, "begin set" },
+        { -80.0f, 3, "begin set set" },
+        { -76.0f, 3, "begin set set" },
+    };
+    mousePress (knob);
+    for (const auto& step : steps)
+    {
+        mouseDragBy (knob, step.dy);
+        EXPECT_EQ (position(), step.position) << "dragged " << step.dy;
+        EXPECT_EQ (host.of ("lowFreq"), step.trace) << "dragged " << step.dy;
+    }
+    mouseRelease (knob);
+    EXPECT_EQ (host.of ("lowFreq"), "begin set set end");
+
+    // A short drag, released before the next position: nothing at all.
+    host.clear();
+    mousePress (knob);
+    mouseDragBy (knob, -5.0f);
+    mouseDragBy (knob, 5.0f);
+    mouseDragBy (knob, -12.0f);
+    mouseRelease (knob);
+    EXPECT_EQ (position(), 3);
+    EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
 }
 
 TEST_F (PanelControls, EachWheelEventMovesOneStepInItsOwnGesture)
@@ -136,7 +182,7 @@ TEST_F (PanelControls, EachWheelEventMovesOneStepInItsOwnGesture)
         { "reversed", 0.50f, 0.0f, 0.1f, true, 0, 0.48f, "begin set end" },
         { "reversed horizontal", 0.50f, 0.1f, 0.0f, true, 0, 0.48f, "begin set end" },
         { "zero delta", 0.50f, 0.0f, 0.0f, false, 0, 0.50f, "" },
-        { "at the bottom already", 0.0f, 0.0f, -0.1f, false, 0, 0.0f, "begin end" },
+        { "at the bottom already", 0.0f, 0.0f, -0.1f, false, 0, 0.0f, "" },
     };
 
     auto& knob = control ("drive");
@@ -217,7 +263,7 @@ TEST_F (PanelControls, DoubleClickSetsTheDefaultInAThirdGesture)
     mouseRelease (knob);
     knob.mouseDoubleClick (mouseEventOn (knob, {}, kLeft, {}, 2));
     EXPECT_NEAR (param ("drive").getValue(), 0.30f, kTolerance);
-    EXPECT_EQ (host.of ("drive"), "begin end begin end begin set end");
+    EXPECT_EQ (host.of ("drive"), "begin set end") << "the presses move nothing and open no gesture";
 
     // A right-button double click and a double click on a key do nothing.
     preset ("drive", 0.70f);
@@ -332,13 +378,13 @@ TEST_F (PanelControls, APressAndItsReleaseMakeOneGesture)
     };
     // stage and os have three values: normalised 0, 0.5, 1.
     const Case cases[] {
-        { "drive", "drive", 0.30f, 0.30f, "begin", "begin end" },
+        { "drive", "drive", 0.30f, 0.30f, "", "" }, // a knob's gesture waits for a move
         { "autogain", "autogain", 0.0f, 1.0f, "begin set", "begin set end" },
         { "eqin", "eqin", 1.0f, 0.0f, "begin set", "begin set end" },
         { "stage2", "stage", 0.5f, 1.0f, "begin set", "begin set end" },
         { "stage0", "stage", 0.5f, 0.0f, "begin set", "begin set end" },
         { "os0", "os", 0.5f, 0.0f, "begin set", "begin set end" },
-        { "stage1", "stage", 0.5f, 0.5f, "begin", "begin end" }, // already selected
+        { "stage1", "stage", 0.5f, 0.5f, "", "" }, // already selected: nothing moves
         { "delta", "delta", 0.0f, 1.0f, "begin set end", "begin set end" },
         { "delta", "delta", 1.0f, 0.0f, "begin set end", "begin set end" },
     };
@@ -488,8 +534,33 @@ TEST_F (PanelControls, RebindingTwiceDuringADragEndsOnTheLastBinding)
     panel->animate (1.1);
     mouseRelease (knob);
     EXPECT_EQ (knob.parameter->getParameterID(), "lowBoost");
-    EXPECT_EQ (host.of ("lowBoost"), "begin end");
+    EXPECT_EQ (host.of ("lowBoost"), "");
     EXPECT_EQ (host.of ("lowBoost2"), "");
+}
+
+// While a drag waits for its rebind, its bubble shows the side of the parameter it moves.
+TEST_F (PanelControls, TheBubbleOfADragWaitingForItsRebindNamesTheSideItMoves)
+{
+    processor.editSide.store (0);
+    param ("chan").setValueNotifyingHost (param ("chan").convertTo0to1 (1.0f)); // L/R
+    panel->animate (1.0);
+    preset ("lowBoost", 0.25f);
+    preset ("lowBoost2", 0.75f);
+
+    auto& knob = control ("low_boost");
+    mousePress (knob);
+    mouseDragBy (knob, -20.0f);
+    const auto left = "L  " + param ("lowBoost").getCurrentValueAsText();
+    EXPECT_EQ (panel->bubbleText (knob), left);
+
+    processor.editSide.store (1);
+    panel->bindEditedSide();
+    ASSERT_EQ (knob.parameter->getParameterID(), "lowBoost") << "the drag keeps its parameter";
+    EXPECT_EQ (panel->bubbleText (knob), left);
+
+    mouseRelease (knob);
+    knob.hover = true;
+    EXPECT_EQ (panel->bubbleText (knob), "R  " + param ("lowBoost2").getCurrentValueAsText());
 }
 
 TEST_F (PanelControls, DestroyingThePanelMidDragEndsTheOpenGesture)

@@ -26,6 +26,22 @@ inline double testTimeScale()
     return scale;
 }
 
+// Runs the calling thread's message loop until the condition holds, or for at most the time
+// given (stretched as above); whether it came to hold.
+template <typename Condition>
+bool pumpMessagesUntil (Condition&& holds, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs * testTimeScale();
+    while (!holds())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
 // Runs the calling thread's message loop for a while, so timers and async updates fire.
 inline void pumpMessages (int milliseconds)
 {

@@ -247,6 +247,13 @@ const void* ClapHost::hostExtension (const char* id) const
         },
     };
     static const clap_host_latency_t latency { [] (const clap_host_t* h) { ++from (h).asked.latencyChanged; } };
+    static const clap_host_state_t state { [] (const clap_host_t* h)
+                                           {
+                                               auto& host = from (h);
+                                               ++host.asked.markDirty;
+                                               if (!host.onMainThread())
+                                                   ++host.asked.markDirtyOffMainThread;
+                                           } };
     static const clap_host_thread_check_t threadCheck {
         [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).mainThread; },
         [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).audioThread.load(); },
@@ -329,6 +336,8 @@ const void* ClapHost::hostExtension (const char* id) const
         return &gui;
     if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
         return &latency;
+    if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+        return &state;
     if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
         return &threadCheck;
     if (std::strcmp (id, CLAP_EXT_LOG) == 0)

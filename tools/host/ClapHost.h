@@ -196,6 +196,10 @@ public:
         std::atomic<int> guiResize { 0 };
         std::atomic<int> guiResizeHintsChanged { 0 };
         std::atomic<int> guiClosed { 0 };
+        // The session marked as changed (clap_host_state.mark_dirty), and how many of those came
+        // from a thread other than the main thread, which CLAP forbids.
+        std::atomic<int> markDirty { 0 };
+        std::atomic<int> markDirtyOffMainThread { 0 };
     };
     const Requests& requests() const noexcept { return asked; }
     int restartsDone() const noexcept { return restarts; }

@@ -197,9 +197,13 @@ Vst3Plugin::Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> instance, con
     : plugin (std::move (instance))
     , pluginDescription (description)
 {
+    plugin->addListener (&changes);
 }
 
-Vst3Plugin::~Vst3Plugin() = default;
+Vst3Plugin::~Vst3Plugin()
+{
+    plugin->removeListener (&changes);
+}
 
 bool Vst3Plugin::prepare (double sampleRate, int maximumBlock, int channels)
 {

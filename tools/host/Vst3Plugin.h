@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <vector>
 
 namespace ostrel::host
@@ -41,12 +42,31 @@ public:
     // By the plug-in's own id ("drive"), or by the VST3 id the host sees.
     juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
 
+    // How often the plug-in has marked the host's session as changed (IComponentHandler2::
+    // setDirty, which the framework's hosting hands on as a change of state that is no parameter).
+    // The plug-in may call from its own message thread; read on any thread.
+    int dirtyMarks() const noexcept { return changes.dirtyMarks.load(); }
+    // A MIDI message for the start of the next block.
+    void addMidi (const juce::MidiMessage& message) { midi.addEvent (message, 0); }
+
 private:
+    struct ChangeCounter final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++dirtyMarks;
+        }
+        std::atomic<int> dirtyMarks { 0 };
+    };
+
     std::vector<float> parameterValues() const;
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::PluginDescription pluginDescription;
     juce::MidiBuffer midi;
     int preparedBlock = 0;
+    ChangeCounter changes;
 };
 } // namespace ostrel::host

@@ -63,8 +63,21 @@ public:
     bool looksPainted();
     // The windows directly inside this one: the plug-in's, once it has embedded.
     std::vector<unsigned long> children() const;
-    // Sends a left click to the innermost window at this point, as the server would deliver it.
-    bool click (int x, int y);
+    // A window shown directly on the screen, in screen pixels.
+    struct ScreenWindow
+    {
+        unsigned long id = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Every window shown directly on the screen but this one: a plug-in's menus and tooltips, for
+    // one, which are windows of their own.
+    std::vector<ScreenWindow> otherScreenWindows() const;
+    // Sends a click of that button (1 left, 3 right, 4 and 5 the wheel up and down) to the
+    // innermost window at this point, as the server would deliver it.
+    bool click (int x, int y, int button = 1);
+    // Sends a press and release of the key of that name ("Down", "Return") to the innermost
+    // window at this point, as the server delivers keys to the window that has the focus.
+    bool pressKey (int x, int y, const std::string& keyName);
 
 private:
     X11Window() = default;

@@ -111,7 +111,8 @@ TEST_F (ClapMidiLearnTest, AMidiControllerDrivesTheLearnedParameter)
 }
 
 // The controller moves in the last block before the host stops: the plug-in applies it on the
-// main thread after that block, and no block follows to carry it. The host is asked for a flush.
+// main thread after that block, and no block follows to carry it. The host is asked for a flush
+// again once processing stops.
 TEST_F (ClapMidiLearnTest, AControllersMoveInTheLastBlockReachesTheHostWhenProcessingStops)
 {
     const struct
@@ -143,14 +144,17 @@ TEST_F (ClapMidiLearnTest, AControllersMoveInTheLastBlockReachesTheHostWhenProce
         float* channels[2] { left.data(), right.data() };
         ASSERT_EQ (stopping.process (channels, channels, 2, kBlock, in, ignored), CLAP_PROCESS_CONTINUE);
         stopping.idle (Constants::idleMs);
-        ASSERT_EQ (stopping.requests().flush, 0) << row.name << ": the next block would carry the change";
+        // Asked at once, as CLAP wants of every change the plug-in makes; while processing, this
+        // host leaves the change to the next block.
+        ASSERT_EQ (stopping.requests().flush, 1) << row.name;
+        ASSERT_TRUE (stopping.flushedEvents().size() == 0) << row.name;
 
         if (row.deactivate)
             stopping.deactivate();
         else
             stopping.stopProcessing();
         stopping.idle (0);
-        EXPECT_EQ (stopping.requests().flush, 1) << row.name;
+        EXPECT_EQ (stopping.requests().flush, 2) << row.name << ": asked again, since no block comes now";
         EXPECT_EQ (describe (stopping.flushedEvents()),
                    (std::vector<std::string> { "begin drive unrecorded", "value drive 10.000 unrecorded",
                                                "end drive unrecorded" }))

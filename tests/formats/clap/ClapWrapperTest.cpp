@@ -430,7 +430,8 @@ TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestur
                (std::vector<std::string> { "begin delta", "value delta 1.000", "end delta", "begin autogain",
                                            "value autogain 1.000", "end autogain" }));
 
-    // Playing: the next block carries them, and no flush is asked for.
+    // Playing: the next block carries them. The flush is asked for all the same, once, as CLAP
+    // wants of every change the plug-in makes: a host may hold its blocks back.
     ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
     ASSERT_TRUE (host.startProcessing());
     auto* output = processor->apvts.getParameter ("output");
@@ -439,7 +440,7 @@ TEST_F (InProcessPluginTest, ChangesMadeInsideReachTheHostInOrderWithTheirGestur
     output->setValueNotifyingHost (output->convertTo0to1 (-3.0f));
     output->endChangeGesture();
     processor->switchDeltaOff();
-    EXPECT_EQ (host.requests().flush, 1);
+    EXPECT_EQ (host.requests().flush, 2);
 
     ClapEventList in;
     run (in);

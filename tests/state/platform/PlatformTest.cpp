@@ -686,3 +686,109 @@ TEST_F (PlatformTest, LearnedControllersDriveTheirParametersAsOneUndoStep)
     EXPECT_FLOAT_EQ (rig.value ("output"), 0.5f);
     EXPECT_FALSE (platform.canUndo());
 }
+
+//==============================================================================
+namespace
+{
+// What the host hears of changes to state that is no parameter: the notice that makes a VST3
+// host mark its session as changed, and a CLAP one through the format layer.
+struct SessionChangeLog final : juce::AudioProcessorListener
+{
+    int notices = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        notices += details.nonParameterStateChanged ? 1 : 0;
+    }
+};
+} // namespace
+
+TEST_F (PlatformTest, TheHostIsToldOnceOfEachChangeToStateThatIsNoParameter)
+{
+    SessionChangeLog log;
+    rig.processor.addListener (&log);
+    auto& learn = platform.midiLearn;
+    const auto controller = [&learn] (int value)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, value), 0);
+        learn.processMidi (midi); // as the audio thread does, first thing in a block
+    };
+    // Learning completes on the audio thread; the platform's timer takes the news to the message
+    // thread and sets the parameter to the controller's value.
+    const auto learnDrive = [this, &learn, &controller]
+    {
+        learn.startLearning ("drive");
+        controller (127);
+        EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return rig.value ("drive") == 1.0f; }, 5000));
+    };
+    writeUserPreset ("Other", 4.0f);
+    juce::MemoryBlock saved;
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> action;
+        int notices;
+    } rows[] = {
+        { "a parameter moved", [this] { rig.set ("drive", 0.7f); }, 0 },
+        { "learning armed and cancelled",
+          [&learn]
+          {
+              learn.startLearning ("drive");
+              learn.cancelLearning();
+          },
+          0 },
+        { "a controller learned", learnDrive, 1 },
+        { "the controller moving its parameter",
+          [this, &controller]
+          {
+              controller (0);
+              EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return rig.value ("drive") == 0.0f; }, 5000));
+          },
+          0 },
+        { "the state saved by the host", [this, &saved] { saved = ostrel::test::saveState (rig.processor); }, 0 },
+        { "forgetting a parameter without a controller", [&learn] { learn.forget ("output"); }, 0 },
+        { "forgetting the learned controller", [&learn] { learn.forget ("drive"); }, 1 },
+        { "clearing when nothing is learned", [&learn] { learn.clearAll(); }, 0 },
+        { "learning again and clearing",
+          [&learn, &learnDrive]
+          {
+              learnDrive();
+              learn.clearAll();
+          },
+          2 },
+        { "the host restoring its state, controller and all",
+          [this, &saved] { ostrel::test::restoreState (rig.processor, saved); }, 0 },
+        { "a factory preset loaded", [this] { platform.loadFactory (3, true); }, 1 },
+        { "the same preset loaded again", [this] { platform.loadFactory (3, true); }, 0 },
+        { "a step to the next preset", [this] { platform.step (1); }, 1 },
+        { "undo and redo of the step",
+          [this]
+          {
+              platform.undo();
+              platform.redo();
+          },
+          2 },
+        { "switching to slot B", [this] { platform.selectSlot (1); }, 1 },
+        { "copying B to A", [this] { platform.copySlotToOther(); }, 0 },
+        { "saving as a user preset", [this] { platform.saveUserPreset ("Mine", {}, false); }, 1 },
+        { "saving over it", [this] { platform.saveOverCurrent(); }, 0 },
+        { "editing its meta",
+          [this] {
+              platform.updateUserPresetMeta ("Mine", { "Drums", { "kick" }, "" });
+          },
+          0 },
+        { "renaming another preset", [this] { platform.renameUserPreset ("Other", "Other 2"); }, 0 },
+        { "renaming the current one", [this] { platform.renameUserPreset ("Mine", "Yours"); }, 1 },
+        { "deleting the current one", [this] { platform.deleteUserPreset ("Yours"); }, 1 },
+        { "a new editor size", [this] { platform.setUiSize (1.5f); }, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto before = log.notices;
+        row.action();
+        EXPECT_EQ (log.notices - before, row.notices) << row.name;
+    }
+    rig.processor.removeListener (&log);
+}

@@ -3,13 +3,17 @@
 #include "processor/OstrelProcessor.h"
 #include "state/SettingsStore.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +36,10 @@ juce::File rotated (int n)
 
 std::string bytesOf (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    if (!file.loadFileAsData (block))
-        return {};
-    return block.toString().toStdString();
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::vector<std::string> linesOf (const juce::File& file)
@@ -290,6 +294,107 @@ TEST_F (LogTest, TwoProcessesWritingAtOnceLeaveWholeLines)
 
     expectEveryLineWhole (2);
 }
+// Two processes crossing the rotation size together: exactly one rotation is due, and a second
+// one right behind it would push the fresh log out to the second place and the previous one out
+// of existence. Every line written, and every line of the two newest files before, must stay in
+// one of the three files. Rounds, since the two meet at the crossing only now and then.
+TEST_F (LogTest, TwoProcessesCrossingTheRotationSizeLoseNoLine)
+{
+    constexpr int kRounds = 10;
+    constexpr int kLinesEach = 20;
+    // Long lines, few of them, that fill the log to the limit: each writer's first line crosses it.
+    constexpr int kOldLogLines = 64;
+    constexpr auto kOldLineBytes = kLogRotationBytes / kOldLogLines;
+    const auto oldLine = [] (const char* file, int index)
+    {
+        auto line = std::string (file) + " line " + std::to_string (index) + " ";
+        line.resize (static_cast<size_t> (kOldLineBytes - 1), '.');
+        return line;
+    };
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        SetUp();
+        std::string log;
+        for (int i = 0; i < kOldLogLines; ++i)
+            log += oldLine ("log", i) + "\n";
+        ASSERT_TRUE (logFolder().createDirectory().wasOk());
+        ASSERT_TRUE (logFile().replaceWithData (log.data(), log.size()));
+        ostrel::test::writeRawText (rotated (1), juce::String (oldLine ("first", 0) + "\n"));
+        ostrel::test::writeRawText (rotated (2), juce::String (oldLine ("second", 0) + "\n"));
+        const auto before = linesOf (logFile());
+
+        ostrel::test::Baton start;
+        ASSERT_TRUE (start.isValid());
+        const auto writer = [&start] (int index)
+        {
+            return [&start, index]
+            {
+                if (!start.await())
+                    return false;
+                for (int i = 0; i < kLinesEach; ++i)
+                    appendLog (writerLine (index, i));
+                return true;
+            };
+        };
+        ostrel::test::ForkedChild first (writer (0));
+        ostrel::test::ForkedChild second (writer (1));
+        start.pass (2);
+        ASSERT_TRUE (first.succeeded());
+        ASSERT_TRUE (second.succeeded());
+
+        std::set<std::string> found;
+        for (const auto& file : { logFile(), rotated (1), rotated (2) })
+            for (const auto& line : linesOf (file))
+                found.insert (std::regex_search (line.substr (0, kTimeBytes), kTimePrefix) ? line.substr (kTimeBytes)
+                                                                                           : line);
+
+        std::vector<std::string> expected (before);
+        expected.push_back (oldLine ("first", 0));
+        for (int index = 0; index < 2; ++index)
+            for (int i = 0; i < kLinesEach; ++i)
+                expected.push_back (writerLine (index, i).toStdString());
+        int missing = 0;
+        for (const auto& line : expected)
+            if (found.count (line) == 0 && ++missing == 1)
+                ADD_FAILURE() << "lost: " << line.substr (0, 40);
+        EXPECT_EQ (missing, 0);
+    }
+}
+
+// A link in the log's place points anywhere: the log writes through none and makes no file where
+// one points.
+TEST_F (LogTest, ALinkInThePlaceOfTheLogIsNotWritten)
+{
+    const auto elsewhere = ostrel::test::tempHome().getChildFile ("elsewhere");
+    const struct
+    {
+        const char* name;
+        bool targetExists;
+    } rows[] = { { "a link to a file", true }, { "a dangling link", false } };
+
+    for (const auto& row : rows)
+    {
+        SetUp();
+        elsewhere.deleteFile();
+        if (row.targetExists)
+            ostrel::test::writeRawText (elsewhere, "not a log\n");
+        ASSERT_TRUE (logFolder().createDirectory().wasOk());
+        ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), logFile().getFullPathName().toRawUTF8()), 0);
+
+        appendLog ("a line");
+
+        EXPECT_EQ (row.targetExists, elsewhere.existsAsFile()) << row.name;
+        if (row.targetExists)
+        {
+            EXPECT_EQ (bytesOf (elsewhere), "not a log\n") << row.name;
+        }
+        EXPECT_TRUE (logFile().isSymbolicLink()) << row.name;
+    }
+    elsewhere.deleteFile();
+}
+
 // What support reads first: which format and version was loaded, at which rate, and a project
 // state that did not load.
 TEST_F (LogTest, TheProcessorLogsItsLifeOutsideTheAudioThread)

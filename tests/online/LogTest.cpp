@@ -296,71 +296,96 @@ TEST_F (LogTest, TwoProcessesWritingAtOnceLeaveWholeLines)
 }
 // Two processes crossing the rotation size together: exactly one rotation is due, and a second
 // one right behind it would push the fresh log out to the second place and the previous one out
-// of existence. Every line written, and every line of the two newest files before, must stay in
-// one of the three files. Rounds, since the two meet at the crossing only now and then.
+// of existence. Every line written, and the two newest files before, must stay in the three
+// files. Rounds, since the two meet at the crossing only now and then; the same two writers serve
+// every round.
 TEST_F (LogTest, TwoProcessesCrossingTheRotationSizeLoseNoLine)
 {
-    constexpr int kRounds = 10;
+    constexpr int kRounds = 16;
     constexpr int kLinesEach = 20;
-    // Long lines, few of them, that fill the log to the limit: each writer's first line crosses it.
-    constexpr int kOldLogLines = 64;
-    constexpr auto kOldLineBytes = kLogRotationBytes / kOldLogLines;
-    const auto oldLine = [] (const char* file, int index)
+    // Files that keep their content at their start whatever happens to them: a line may be added
+    // behind it by a writer that opened the file just before it was moved aside. The log is full
+    // to the limit, so each writer's first line crosses it.
+    const auto fileOf = [] (const char* name, size_t bytes)
     {
-        auto line = std::string (file) + " line " + std::to_string (index) + " ";
-        line.resize (static_cast<size_t> (kOldLineBytes - 1), '.');
-        return line;
+        std::string text (bytes - 1, '.');
+        text.replace (0, std::strlen (name), name);
+        return text + "\n";
     };
+    const auto oldLog = fileOf ("log before", static_cast<size_t> (kLogRotationBytes));
+    const auto oldFirst = fileOf ("first before", 100);
+    const auto oldSecond = fileOf ("second before", 100);
+
+    // Both wake at one start; each goes on to the next round only once the test has seen both
+    // finish, so that a writer quick to finish cannot take the other's start.
+    ostrel::test::Baton start, done, next[2];
+    ASSERT_TRUE (start.isValid() && done.isValid() && next[0].isValid() && next[1].isValid());
+    const auto writer = [&start, &done, &next] (int index)
+    {
+        return [&start, &done, &next, index]
+        {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                if (!start.awaitSpinning())
+                    return false;
+                for (int i = 0; i < kLinesEach; ++i)
+                    appendLog (writerLine (index, i));
+                done.pass();
+                if (round + 1 < kRounds && !next[index].await())
+                    return false;
+            }
+            return true;
+        };
+    };
+    ostrel::test::ForkedChild first (writer (0));
+    ostrel::test::ForkedChild second (writer (1));
 
     for (int round = 0; round < kRounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         SetUp();
-        std::string log;
-        for (int i = 0; i < kOldLogLines; ++i)
-            log += oldLine ("log", i) + "\n";
         ASSERT_TRUE (logFolder().createDirectory().wasOk());
-        ASSERT_TRUE (logFile().replaceWithData (log.data(), log.size()));
-        ostrel::test::writeRawText (rotated (1), juce::String (oldLine ("first", 0) + "\n"));
-        ostrel::test::writeRawText (rotated (2), juce::String (oldLine ("second", 0) + "\n"));
-        const auto before = linesOf (logFile());
+        ASSERT_TRUE (logFile().replaceWithData (oldLog.data(), oldLog.size()));
+        ASSERT_TRUE (rotated (1).replaceWithData (oldFirst.data(), oldFirst.size()));
+        ASSERT_TRUE (rotated (2).replaceWithData (oldSecond.data(), oldSecond.size()));
 
-        ostrel::test::Baton start;
-        ASSERT_TRUE (start.isValid());
-        const auto writer = [&start] (int index)
-        {
-            return [&start, index]
-            {
-                if (!start.await())
-                    return false;
-                for (int i = 0; i < kLinesEach; ++i)
-                    appendLog (writerLine (index, i));
-                return true;
-            };
-        };
-        ostrel::test::ForkedChild first (writer (0));
-        ostrel::test::ForkedChild second (writer (1));
         start.pass (2);
-        ASSERT_TRUE (first.succeeded());
-        ASSERT_TRUE (second.succeeded());
+        ASSERT_TRUE (done.await() && done.await());
 
+        bool oldLogKept = false, oldFirstKept = false;
         std::set<std::string> found;
         for (const auto& file : { logFile(), rotated (1), rotated (2) })
-            for (const auto& line : linesOf (file))
-                found.insert (std::regex_search (line.substr (0, kTimeBytes), kTimePrefix) ? line.substr (kTimeBytes)
-                                                                                           : line);
+        {
+            const auto text = bytesOf (file);
+            const auto startsWith = [&text] (const std::string& head)
+            { return text.compare (0, head.size(), head) == 0; };
+            size_t rest = 0;
+            if (startsWith (oldLog))
+                oldLogKept = true, rest = oldLog.size();
+            else if (startsWith (oldFirst))
+                oldFirstKept = true, rest = oldFirst.size();
+            else if (startsWith (oldSecond))
+                rest = oldSecond.size();
+            for (auto end = text.find ('\n', rest); end != std::string::npos; end = text.find ('\n', rest))
+            {
+                found.insert (text.substr (rest + kTimeBytes, end - rest - kTimeBytes));
+                rest = end + 1;
+            }
+        }
 
-        std::vector<std::string> expected (before);
-        expected.push_back (oldLine ("first", 0));
+        EXPECT_TRUE (oldLogKept) << "the log before is lost";
+        EXPECT_TRUE (oldFirstKept) << "the first older file before is lost";
+        int missing = 0;
         for (int index = 0; index < 2; ++index)
             for (int i = 0; i < kLinesEach; ++i)
-                expected.push_back (writerLine (index, i).toStdString());
-        int missing = 0;
-        for (const auto& line : expected)
-            if (found.count (line) == 0 && ++missing == 1)
-                ADD_FAILURE() << "lost: " << line.substr (0, 40);
+                if (found.count (writerLine (index, i).toStdString()) == 0 && ++missing == 1)
+                    ADD_FAILURE() << "lost: " << writerLine (index, i);
         EXPECT_EQ (missing, 0);
+        next[0].pass();
+        next[1].pass();
     }
+    EXPECT_TRUE (first.succeeded());
+    EXPECT_TRUE (second.succeeded());
 }
 
 // A link in the log's place points anywhere: the log writes through none and makes no file where

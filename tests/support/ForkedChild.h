@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -54,6 +55,20 @@ public:
             return false;
         char byte = 0;
         return ::read (ends[0], &byte, 1) == 1;
+    }
+
+    // The same without sleeping, for waiters that must set off together: a waiter woken from
+    // sleep starts later than one that keeps looking.
+    bool awaitSpinning (int timeoutMs = kDefaultTimeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + scaledMs (timeoutMs);
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            if (await (0))
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
     }
 
     // The passes not awaited yet, taken without waiting.

@@ -627,3 +627,29 @@ TEST_F (SettingsStoreTest, WithoutTheLockBetweenProcessesChangesAreStillSaved)
     lock.deleteFile();
     vesk::settings::folder().getChildFile ("logs").deleteRecursively();
 }
+
+// A read that fails on the way (here: no descriptor left, as in a host with many plug-ins) says
+// nothing about the file, which must then stay where and as it is.
+TEST_F (SettingsStoreTest, AFileThatCannotBeReadForNowIsLeftAsItIs)
+{
+    vesk::settings::properties()->setValue ("favourites", "F:Vocal Silk");
+    ASSERT_TRUE (vesk::settings::save());
+    const auto before = bytesOf (settingsFile());
+
+    ostrel::test::ForkedChild starved (
+        []
+        {
+            // Every descriptor from the lowest free one up is refused.
+            const int lowestFree = ::dup (0);
+            ::close (lowestFree);
+            rlimit limit { static_cast<rlim_t> (lowestFree), static_cast<rlim_t> (lowestFree) };
+            if (lowestFree < 0 || ::setrlimit (RLIMIT_NOFILE, &limit) != 0)
+                return false;
+            return !vesk::settings::setFlag ("tooltips", false);
+        });
+    EXPECT_TRUE (starved.succeeded()) << "the save must fail";
+
+    EXPECT_TRUE (bytesOf (settingsFile()) == before);
+    EXPECT_FALSE (asideFile().exists());
+    EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
+}

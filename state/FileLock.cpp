@@ -38,7 +38,8 @@ juce::String errorText (int error)
 // place.
 int openTarget (const juce::File& target, juce::String& why)
 {
-    const auto path = target.getFullPathName().toRawUTF8();
+    const auto& pathName = target.getFullPathName();
+    const char* const path = pathName.toRawUTF8();
     for (;;)
     {
         int descriptor = ::open (path, O_RDONLY | O_CLOEXEC);

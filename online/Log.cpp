@@ -1,5 +1,6 @@
 #include "online/Log.h"
 
+#include "state/FileLock.h"
 #include "state/SettingsStore.h"
 
 #include <mutex>
@@ -17,6 +18,9 @@ namespace
 {
 const char* const kLogName = "ostrel.log";
 const char* const kTimeFormat = "%Y-%m-%d %H:%M:%S ";
+
+// Another process rotates in a few file operations; one that holds the lock this long is stuck.
+constexpr int kRotationLockTimeoutMs = 2000;
 
 std::mutex& logMutex()
 {
@@ -42,6 +46,26 @@ void rotate()
     logFile().moveFileTo (older);
 }
 
+bool isDue (const juce::File& file, size_t lineBytes)
+{
+    return file.getSize() + static_cast<juce::int64> (lineBytes) > kLogRotationBytes;
+}
+
+// Another process writing the same log may find the rotation due at the same moment. The lock on
+// the log folder lets one of them rotate, and the size is looked at again once it is held, so
+// that the other does not rotate a second time: that would push the fresh log out to the second
+// place and the previous one out of existence.
+void rotateIfStillDue (const juce::File& file, size_t lineBytes)
+{
+    const kelvra::FileLock lock (logFolder(), kRotationLockTimeoutMs);
+    // A holder that keeps the lock is most likely rotating: the next line looks again. A lock
+    // that cannot be had at all must not let the log grow without bound.
+    if (!lock.isLocked() && lock.timedOut())
+        return;
+    if (isDue (file, lineBytes))
+        rotate();
+}
+
 #if JUCE_WINDOWS
 void writeLine (const juce::File& file, const std::string& line)
 {
@@ -53,12 +77,14 @@ void writeLine (const juce::File& file, const std::string& line)
 #else
 // One write() on a file opened for appending: the system puts the whole line at the end of the
 // file at once, so lines of another process that writes the same log never land inside it. A
-// rotation by that process meanwhile only renames the file, and the line goes with it.
+// rotation by that process meanwhile only renames the file, and the line goes with it. A link in
+// the log's place is not followed: it could point anywhere, and a dangling one would make its
+// target.
 void writeLine (const juce::File& file, const std::string& line)
 {
     constexpr mode_t kFileMode = 0644;
     const int descriptor =
-        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kFileMode);
+        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (descriptor < 0)
         return;
 
@@ -106,8 +132,11 @@ void appendLog (const juce::String& message)
         return;
 
     const auto file = logFile();
-    if (file.getSize() + static_cast<juce::int64> (line.size()) > kLogRotationBytes)
-        rotate();
+    // Unwritable, like a folder in the log's place; nor is the file it points at rotated.
+    if (file.isSymbolicLink())
+        return;
+    if (isDue (file, line.size()))
+        rotateIfStillDue (file, line.size());
 
     writeLine (file, line);
 }

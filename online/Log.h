@@ -6,7 +6,8 @@
 // headed by its local time, rotated at 1 MiB into "ostrel.1.log" and then "ostrel.2.log".
 //
 // Any thread except the audio thread: every append opens, writes and closes the file under a
-// process-wide lock. Other processes (the other module, a second host) may write the same file.
+// process-wide lock. Other processes (the other module, a second host) may write the same file;
+// a rotation takes a lock on the log folder that they take too.
 namespace vesk::diagnostics
 {
 // A line that would take "ostrel.log" past this size moves the file aside first.
@@ -22,6 +23,7 @@ juce::File logFile();
 juce::String rotatedLogName (int n);
 
 // Writes one line: the local time, then the message with every CR and LF turned into a space.
-// A folder that cannot be made or a file that cannot be opened drops the line without a word.
+// A folder that cannot be made, a file that cannot be opened or a symbolic link in the file's
+// place drops the line without a word.
 void appendLog (const juce::String& message);
 } // namespace vesk::diagnostics

@@ -194,17 +194,30 @@ void UpdateChecker::requestCheck (bool forced)
 bool UpdateChecker::check (bool forced)
 {
     const auto now = juce::Time::currentTimeMillis();
-    if (!forced)
-    {
-        // A time in the future counts as recent too.
-        const auto last = setting ("lastUpdateCheck", "0").getLargeIntValue();
-        if (now - last < kOneDayMs)
-            return isUpdateAvailable();
-    }
 
-    // Before the network: a check that fails is still the day's check.
-    vesk::settings::properties()->setValue ("lastUpdateCheck", juce::String (now));
-    vesk::settings::save();
+    // Decided on the file as it is on disk at this moment, and the time stored before the lock
+    // between processes is let go and before any network access: of two processes deciding at
+    // once only one goes ahead, and a check that fails is still the day's check. Another process
+    // may have switched the check off since this one read the settings.
+    bool due = forced;
+    vesk::settings::update (
+        [now, &due] (juce::PropertySet& values)
+        {
+            if (!due)
+            {
+                if (!values.getBoolValue ("checkForUpdates", true))
+                    return;
+                // A time more than a day ahead is no check that happened: a clock once set ahead, a
+                // file from another machine or a garbled value would stop the check until then.
+                const auto last = values.getValue ("lastUpdateCheck", "0").getLargeIntValue();
+                if (last > now - kOneDayMs && last <= now + kOneDayMs)
+                    return;
+            }
+            due = true;
+            values.setValue ("lastUpdateCheck", juce::String (now));
+        });
+    if (!due)
+        return isUpdateAvailable();
 
     const auto text = fetch != nullptr ? fetch (updateUrl(), {}, kFetchTimeoutMs) : juce::String();
     const auto manifest = parseSignedManifest (text, key);

@@ -84,7 +84,9 @@ public:
     void checkNow();
 
     // Runs a check on the calling thread (a job thread in practice); the update flag afterwards.
-    // Not forced, it does nothing when the last check was less than a day ago.
+    // Not forced, it does nothing when the settings file, read at that moment, has the check
+    // switched off or a last check less than a day ago (a time more than a day ahead counts as
+    // none); every process shares that file, so the day has one check whichever process runs it.
     bool check (bool forced);
 
     bool isUpdateAvailable() const;

@@ -3,13 +3,17 @@
 #include "processor/OstrelProcessor.h"
 #include "state/SettingsStore.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +36,10 @@ juce::File rotated (int n)
 
 std::string bytesOf (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    if (!file.loadFileAsData (block))
-        return {};
-    return block.toString().toStdString();
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::vector<std::string> linesOf (const juce::File& file)
@@ -290,6 +294,132 @@ TEST_F (LogTest, TwoProcessesWritingAtOnceLeaveWholeLines)
 
     expectEveryLineWhole (2);
 }
+// Two processes crossing the rotation size together: exactly one rotation is due, and a second
+// one right behind it would push the fresh log out to the second place and the previous one out
+// of existence. Every line written, and the two newest files before, must stay in the three
+// files. Rounds, since the two meet at the crossing only now and then; the same two writers serve
+// every round.
+TEST_F (LogTest, TwoProcessesCrossingTheRotationSizeLoseNoLine)
+{
+    constexpr int kRounds = 16;
+    constexpr int kLinesEach = 20;
+    // Files that keep their content at their start whatever happens to them: a line may be added
+    // behind it by a writer that opened the file just before it was moved aside. The log is full
+    // to the limit, so each writer's first line crosses it.
+    const auto fileOf = [] (const char* name, size_t bytes)
+    {
+        std::string text (bytes - 1, '.');
+        text.replace (0, std::strlen (name), name);
+        return text + "\n";
+    };
+    const auto oldLog = fileOf ("log before", static_cast<size_t> (kLogRotationBytes));
+    const auto oldFirst = fileOf ("first before", 100);
+    const auto oldSecond = fileOf ("second before", 100);
+
+    // Both wake at one start; each goes on to the next round only once the test has seen both
+    // finish, so that a writer quick to finish cannot take the other's start.
+    ostrel::test::Baton start, done, next[2];
+    ASSERT_TRUE (start.isValid() && done.isValid() && next[0].isValid() && next[1].isValid());
+    const auto writer = [&start, &done, &next] (int index)
+    {
+        return [&start, &done, &next, index]
+        {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                if (!start.awaitSpinning())
+                    return false;
+                for (int i = 0; i < kLinesEach; ++i)
+                    appendLog (writerLine (index, i));
+                done.pass();
+                if (round + 1 < kRounds && !next[index].await())
+                    return false;
+            }
+            return true;
+        };
+    };
+    ostrel::test::ForkedChild first (writer (0));
+    ostrel::test::ForkedChild second (writer (1));
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        SetUp();
+        ASSERT_TRUE (logFolder().createDirectory().wasOk());
+        ASSERT_TRUE (logFile().replaceWithData (oldLog.data(), oldLog.size()));
+        ASSERT_TRUE (rotated (1).replaceWithData (oldFirst.data(), oldFirst.size()));
+        ASSERT_TRUE (rotated (2).replaceWithData (oldSecond.data(), oldSecond.size()));
+
+        start.pass (2);
+        ASSERT_TRUE (done.await() && done.await());
+
+        bool oldLogKept = false, oldFirstKept = false;
+        std::set<std::string> found;
+        for (const auto& file : { logFile(), rotated (1), rotated (2) })
+        {
+            const auto text = bytesOf (file);
+            const auto startsWith = [&text] (const std::string& head)
+            { return text.compare (0, head.size(), head) == 0; };
+            size_t rest = 0;
+            if (startsWith (oldLog))
+                oldLogKept = true, rest = oldLog.size();
+            else if (startsWith (oldFirst))
+                oldFirstKept = true, rest = oldFirst.size();
+            else if (startsWith (oldSecond))
+                rest = oldSecond.size();
+            for (auto end = text.find ('\n', rest); end != std::string::npos; end = text.find ('\n', rest))
+            {
+                found.insert (text.substr (rest + kTimeBytes, end - rest - kTimeBytes));
+                rest = end + 1;
+            }
+        }
+
+        EXPECT_TRUE (oldLogKept) << "the log before is lost";
+        EXPECT_TRUE (oldFirstKept) << "the first older file before is lost";
+        int missing = 0;
+        for (int index = 0; index < 2; ++index)
+            for (int i = 0; i < kLinesEach; ++i)
+                if (found.count (writerLine (index, i).toStdString()) == 0 && ++missing == 1)
+                    ADD_FAILURE() << "lost: " << writerLine (index, i);
+        EXPECT_EQ (missing, 0);
+        next[0].pass();
+        next[1].pass();
+    }
+    EXPECT_TRUE (first.succeeded());
+    EXPECT_TRUE (second.succeeded());
+}
+
+// A link in the log's place points anywhere: the log writes through none and makes no file where
+// one points.
+TEST_F (LogTest, ALinkInThePlaceOfTheLogIsNotWritten)
+{
+    const auto elsewhere = ostrel::test::tempHome().getChildFile ("elsewhere");
+    const struct
+    {
+        const char* name;
+        bool targetExists;
+    } rows[] = { { "a link to a file", true }, { "a dangling link", false } };
+
+    for (const auto& row : rows)
+    {
+        SetUp();
+        elsewhere.deleteFile();
+        if (row.targetExists)
+            ostrel::test::writeRawText (elsewhere, "not a log\n");
+        ASSERT_TRUE (logFolder().createDirectory().wasOk());
+        ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), logFile().getFullPathName().toRawUTF8()), 0);
+
+        appendLog ("a line");
+
+        EXPECT_EQ (row.targetExists, elsewhere.existsAsFile()) << row.name;
+        if (row.targetExists)
+        {
+            EXPECT_EQ (bytesOf (elsewhere), "not a log\n") << row.name;
+        }
+        EXPECT_TRUE (logFile().isSymbolicLink()) << row.name;
+    }
+    elsewhere.deleteFile();
+}
+
 // What support reads first: which format and version was loaded, at which rate, and a project
 // state that did not load.
 TEST_F (LogTest, TheProcessorLogsItsLifeOutsideTheAudioThread)

@@ -8,6 +8,7 @@
 #include "tests/online/ManifestVectors.h"
 #include "tests/online/RunTimeSigner.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -314,7 +315,10 @@ TEST_F (CheckerTest, OneCheckADayCountingFailedOnes)
         { "almost a day ago", -kDayMs + 60000, false },
         { "a day and a minute ago", -kDayMs - 60000, true },
         { "an hour ahead", 3600000, false },
-        { "a year ahead", 365 * kDayMs, false },
+        { "almost a day ahead", kDayMs - 60000, false },
+        // No check happened there: a clock once set ahead, a file from elsewhere, a garbled value.
+        { "a day and a minute ahead", kDayMs + 60000, true },
+        { "a year ahead", 365 * kDayMs, true },
     };
     for (const auto& c : cases)
     {
@@ -375,6 +379,69 @@ TEST_F (CheckerTest, SettingOffStopsOnlyTheDailyCheck)
 
     vesk::online::setAutoCheck (true);
     EXPECT_TRUE (vesk::online::autoCheckEnabled());
+}
+
+// Two hosts, or the two modules, opening editors at the same moment: each process decides on its
+// own whether the day's check is due, from a file both loaded before either checked.
+TEST_F (CheckerTest, TwoProcessesDecidingAtOnceMakeOneFetchADay)
+{
+    ASSERT_EQ (settings().getValue ("lastUpdateCheck", "0"), "0");
+    ostrel::test::Baton start, fetched;
+    ASSERT_TRUE (start.isValid() && fetched.isValid());
+    const auto decider = [&]
+    {
+        if (!start.await())
+            return false;
+        checker.fetch = [&fetched] (const juce::URL&, const juce::String&, int)
+        {
+            fetched.pass();
+            return juce::String();
+        };
+        checker.check (false);
+        return true;
+    };
+
+    ostrel::test::ForkedChild first (decider);
+    ostrel::test::ForkedChild second (decider);
+    start.pass (2);
+    EXPECT_TRUE (first.succeeded());
+    EXPECT_TRUE (second.succeeded());
+
+    EXPECT_EQ (fetched.takeAll(), 1);
+    EXPECT_NE (lastCheckStamp(), 0) << "the day's check is stored for every process";
+    checker.check (false);
+    EXPECT_EQ (fetchCount(), 0) << "nor does this process check again that day";
+}
+
+// The opt-out and the day's check made in another process count here at once, though this process
+// read the settings before.
+TEST_F (CheckerTest, TheDailyCheckFollowsWhatAnotherProcessStored)
+{
+    ASSERT_TRUE (vesk::online::autoCheckEnabled());
+    ostrel::test::ForkedChild optOut (
+        []
+        {
+            vesk::online::setAutoCheck (false);
+            return true;
+        });
+    ASSERT_TRUE (optOut.succeeded());
+
+    EXPECT_FALSE (checker.check (false));
+    EXPECT_EQ (fetchCount(), 0) << "switched off elsewhere";
+    EXPECT_FALSE (vesk::online::autoCheckEnabled());
+    vesk::settings::setFlag ("tooltips", false); // a write here must not switch it on again
+    EXPECT_FALSE (juce::PropertiesFile (vesk::settings::options()).getBoolValue ("checkForUpdates", true));
+
+    ostrel::test::ForkedChild optIn (
+        []
+        {
+            vesk::online::setAutoCheck (true);
+            vesk::settings::properties()->setValue ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis()));
+            return vesk::settings::save();
+        });
+    ASSERT_TRUE (optIn.succeeded());
+    checker.check (false);
+    EXPECT_EQ (fetchCount(), 0) << "checked elsewhere today";
 }
 
 TEST_F (CheckerTest, FinishedCheckIsAnnouncedOnTheMessageThread)

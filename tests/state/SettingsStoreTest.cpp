@@ -1,6 +1,8 @@
 #include "state/SettingsStore.h"
+#include "state/FileLock.h"
 #include "state/SafeFileWrite.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -358,4 +363,293 @@ TEST_F (SettingsStoreTest, WritesFromManyThreadsAllReachTheFile)
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kWritesEach; ++i)
             EXPECT_TRUE (fromDisk.getBoolValue (keyOf (t, i), false)) << keyOf (t, i);
+}
+
+namespace
+{
+// The log lines of the settings store, without their times.
+juce::StringArray settingsLogLines()
+{
+    juce::StringArray lines;
+    const auto log = vesk::settings::folder().getChildFile ("logs").getChildFile ("ostrel.log");
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.contains ("Settings"))
+            lines.add (line);
+    return lines;
+}
+
+juce::File asideFile()
+{
+    juce::Array<juce::File> found;
+    for (const auto& name : kelvra::fileNamesIn (vesk::settings::folder()))
+        if (name.startsWith ("settings.unreadable-") && name.endsWith (".xml"))
+            found.add (vesk::settings::folder().getChildFile (name));
+    return found.size() == 1 ? found.getFirst() : juce::File();
+}
+
+// Runs the body with the file rights of an ordinary user: root reads any file whatever its mode.
+// The folders the body needs are opened to that user meanwhile.
+void withoutRootRights (const std::function<void()>& body)
+{
+    if (::geteuid() != 0)
+    {
+        body();
+        return;
+    }
+    constexpr unsigned kNobody = 65534;
+    const juce::File folders[] = { ostrel::test::tempHome(), vesk::settings::folder().getParentDirectory(),
+                                   vesk::settings::folder(), vesk::settings::folder().getChildFile ("logs") };
+    for (const auto& f : folders)
+    {
+        f.createDirectory();
+        ::chmod (f.getFullPathName().toRawUTF8(), 0777);
+    }
+    // The file system's idea of the user is the calling thread's own, so the test program's
+    // other threads keep theirs.
+    std::thread unprivileged (
+        [&body]
+        {
+            ::setfsgid (kNobody);
+            ::setfsuid (kNobody);
+            body();
+        });
+    unprivileged.join();
+    ::chmod (ostrel::test::tempHome().getFullPathName().toRawUTF8(), 0700);
+}
+} // namespace
+
+// A second host, a host running each plug-in in a process of its own, or both modules in one:
+// each loaded the file once, and a write of one must not undo what the other wrote meanwhile.
+TEST_F (SettingsStoreTest, AnotherProcesssChangesSurviveThisOnesWritesAndShowOnTheNextRead)
+{
+    vesk::settings::properties()->setValue ("favourites", "F:Vocal Silk");
+    ASSERT_TRUE (vesk::settings::save());
+
+    // The other process starts from the same file and changes it while this one keeps its copy.
+    ostrel::test::ForkedChild other (
+        []
+        {
+            return vesk::settings::setFlag ("checkForUpdates", false) && vesk::settings::setFlag ("eqCurve", true) &&
+                   (vesk::settings::properties()->setValue ("recentPresets", "U:Other"), vesk::settings::save());
+        });
+    ASSERT_TRUE (other.started());
+    ASSERT_TRUE (other.succeeded());
+
+    EXPECT_TRUE (vesk::settings::setFlag ("tooltips", false));
+    const struct
+    {
+        const char* key;
+        const char* expected;
+    } afterOwnWrite[] = {
+        { "checkForUpdates", "0" }, // the opt-out of the update check stays
+        { "eqCurve", "1" },         { "recentPresets", "U:Other" }, { "favourites", "F:Vocal Silk" },
+        { "tooltips", "0" },
+    };
+    for (const auto& row : afterOwnWrite)
+    {
+        EXPECT_EQ (valueOnDisk (row.key), juce::String (row.expected)) << row.key;
+        EXPECT_EQ (vesk::settings::properties()->getValue (row.key, "<absent>"), juce::String (row.expected))
+            << row.key << ": the other process's value is this one's too";
+    }
+
+    // The later write of one key wins, this process's as much as the other's.
+    vesk::settings::properties()->setValue ("recentPresets", "U:This");
+    EXPECT_EQ (valueOnDisk ("recentPresets"), "U:This");
+    EXPECT_EQ (valueOnDisk ("checkForUpdates"), "0");
+
+    // A change on disk shows at the next read, with no write of this process between.
+    ostrel::test::ForkedChild again ([] { return vesk::settings::setFlag ("checkForUpdates", true); });
+    ASSERT_TRUE (again.succeeded());
+    EXPECT_TRUE (vesk::settings::flag ("checkForUpdates", false));
+}
+
+TEST_F (SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kWritesEach = 25;
+    const auto keyOf = [] (int process, int write)
+    { return "criticalShown_" + juce::String (process) + "." + juce::String (write); };
+
+    ostrel::test::Baton start;
+    ASSERT_TRUE (start.isValid());
+    const auto writer = [&] (int process)
+    {
+        return [&, process]
+        {
+            if (!start.await())
+                return false;
+            bool saved = true;
+            for (int i = 0; i < kWritesEach; ++i)
+            {
+                vesk::settings::properties()->setValue (keyOf (process, i), true);
+                // One key both write all along: whichever wrote it last, its value is whole.
+                vesk::settings::properties()->setValue ("recentPresets", "U:" + keyOf (process, i));
+                saved = vesk::settings::save() && saved;
+            }
+            return saved;
+        };
+    };
+    ostrel::test::ForkedChild first (writer (0));
+    ostrel::test::ForkedChild second (writer (1));
+    start.pass (2);
+    EXPECT_TRUE (first.succeeded());
+    EXPECT_TRUE (second.succeeded());
+
+    juce::PropertiesFile fromDisk (vesk::settings::options());
+    for (int process = 0; process < 2; ++process)
+        for (int i = 0; i < kWritesEach; ++i)
+            EXPECT_TRUE (fromDisk.getBoolValue (keyOf (process, i), false)) << keyOf (process, i);
+    const auto last = fromDisk.getValue ("recentPresets");
+    EXPECT_TRUE (last == "U:" + keyOf (0, kWritesEach - 1) || last == "U:" + keyOf (1, kWritesEach - 1)) << last;
+    EXPECT_EQ (fromDisk.getAllProperties().size(), 2 * kWritesEach + 1);
+    EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
+}
+
+// What a first editor opening writes must not cost the user every favourite, hidden preset, size
+// and address in a file the store could not read.
+TEST_F (SettingsStoreTest, AFileThatCannotBeReadIsMovedAsideBeforeTheFirstWrite)
+{
+    const juce::String handEdited { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                    "  <VALUE name=\"favourites\" val=\"F:Vocal Silk\"/>\n"
+                                    "  <VALUE name=\"hiddenPresets\" val=\"Rock & Roll\"/>\n</PROPERTIES>\n" };
+    juce::MemoryBlock randomBytes;
+    juce::Random random (20240101);
+    for (int i = 0; i < 4096; ++i)
+    {
+        const auto byte = static_cast<char> (random.nextInt (256));
+        randomBytes.append (&byte, 1);
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock content;
+        bool unreadableByMode;
+    } rows[] = {
+        { "an unescaped ampersand in a value edited by hand",
+          juce::MemoryBlock (handEdited.toRawUTF8(), handEdited.getNumBytesAsUTF8()), false },
+        { "random bytes", randomBytes, false },
+        { "a file without the right to read it",
+          juce::MemoryBlock (handEdited.replace ("&", "&amp;").toRawUTF8(),
+                             handEdited.replace ("&", "&amp;").getNumBytesAsUTF8()),
+          true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ostrel::test::resetLibraryState();
+        for (const auto& name : kelvra::fileNamesIn (vesk::settings::folder()))
+            if (name.startsWith ("settings.unreadable-"))
+                vesk::settings::folder().getChildFile (name).deleteFile();
+        vesk::settings::folder().getChildFile ("logs").deleteRecursively();
+        releaseStore(); // the next call loads the file afresh, as a host that starts does
+        vesk::settings::folder().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithData (row.content.getData(), row.content.getSize()));
+        if (row.unreadableByMode)
+            ::chmod (settingsFile().getFullPathName().toRawUTF8(), 0);
+
+        bool saved = false;
+        withoutRootRights (
+            [&saved]
+            {
+                EXPECT_FALSE (vesk::settings::properties()->containsKey ("favourites"));
+                // What the first editor opening writes.
+                saved = vesk::settings::setFlag ("quickStartSeen", true);
+                vesk::settings::properties()->setValue ("lastUpdateCheck", "1700000000000");
+                saved = vesk::settings::save() && saved;
+            });
+        EXPECT_TRUE (saved);
+
+        const auto aside = asideFile();
+        ASSERT_TRUE (aside.existsAsFile()) << kelvra::fileNamesIn (vesk::settings::folder()).joinIntoString (", ");
+        EXPECT_TRUE (bytesOf (aside) == row.content) << "the unreadable file is kept as it was";
+        EXPECT_EQ (valueOnDisk ("quickStartSeen"), "1");
+        EXPECT_EQ (valueOnDisk ("lastUpdateCheck"), "1700000000000");
+
+        const auto logged = settingsLogLines().joinIntoString ("\n");
+        EXPECT_TRUE (logged.contains ("could not be read")) << logged;
+        EXPECT_TRUE (logged.contains (aside.getFileName())) << logged;
+        aside.deleteFile();
+    }
+    vesk::settings::folder().getChildFile ("logs").deleteRecursively();
+}
+
+TEST (FileLock, ExcludesOtherHoldersAndGivesUpAtItsDeadline)
+{
+    const auto target = ostrel::test::tempHome().getChildFile ("lock-test");
+    target.deleteFile();
+    {
+        const kelvra::FileLock first (target, 1000);
+        ASSERT_TRUE (first.isLocked()) << first.problem();
+        EXPECT_TRUE (target.existsAsFile()) << "made when missing";
+
+        // A holder that keeps it: the lock is given up once the deadline has passed.
+        const kelvra::FileLock second (target, 20);
+        EXPECT_FALSE (second.isLocked());
+        EXPECT_TRUE (second.timedOut());
+        EXPECT_TRUE (second.problem().isNotEmpty());
+    }
+    {
+        const kelvra::FileLock third (target, 1000);
+        EXPECT_TRUE (third.isLocked()) << "let go with its holder";
+    }
+    target.deleteFile();
+
+    // A dangling link in the lock file's place makes no file where it points.
+    const auto pointedAt = ostrel::test::tempHome().getChildFile ("lock-test-target");
+    pointedAt.deleteFile();
+    ASSERT_EQ (::symlink (pointedAt.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0);
+    {
+        const kelvra::FileLock linked (target, 1000);
+        EXPECT_FALSE (linked.isLocked());
+        EXPECT_FALSE (linked.timedOut());
+        EXPECT_FALSE (pointedAt.exists());
+    }
+    target.deleteFile();
+}
+
+// The lock file cannot be had (here a dangling link in its place): the change is saved all the same,
+// at once, and the log says so.
+TEST_F (SettingsStoreTest, WithoutTheLockBetweenProcessesChangesAreStillSaved)
+{
+    vesk::settings::folder().getChildFile ("logs").deleteRecursively();
+    const auto lock = vesk::settings::lockFile();
+    EXPECT_EQ (lock, vesk::settings::folder().getChildFile (".settings.xml.lock"));
+    vesk::settings::folder().createDirectory();
+    lock.deleteFile();
+    ASSERT_EQ (::symlink ("nowhere", lock.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_TRUE (vesk::settings::setFlag ("eqCurve", true));
+    EXPECT_EQ (valueOnDisk ("eqCurve"), "1");
+    const auto logged = settingsLogLines().joinIntoString ("\n");
+    EXPECT_TRUE (logged.contains ("without the lock")) << logged;
+
+    lock.deleteFile();
+    vesk::settings::folder().getChildFile ("logs").deleteRecursively();
+}
+
+// A read that fails on the way (here: no descriptor left, as in a host with many plug-ins) says
+// nothing about the file, which must then stay where and as it is.
+TEST_F (SettingsStoreTest, AFileThatCannotBeReadForNowIsLeftAsItIs)
+{
+    vesk::settings::properties()->setValue ("favourites", "F:Vocal Silk");
+    ASSERT_TRUE (vesk::settings::save());
+    const auto before = bytesOf (settingsFile());
+
+    ostrel::test::ForkedChild starved (
+        []
+        {
+            // Every descriptor from the lowest free one up is refused.
+            const int lowestFree = ::dup (0);
+            ::close (lowestFree);
+            rlimit limit { static_cast<rlim_t> (lowestFree), static_cast<rlim_t> (lowestFree) };
+            if (lowestFree < 0 || ::setrlimit (RLIMIT_NOFILE, &limit) != 0)
+                return false;
+            return !vesk::settings::setFlag ("tooltips", false);
+        });
+    EXPECT_TRUE (starved.succeeded()) << "the save must fail";
+
+    EXPECT_TRUE (bytesOf (settingsFile()) == before);
+    EXPECT_FALSE (asideFile().exists());
+    EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (", ");
 }

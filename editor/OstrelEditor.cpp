@@ -7,7 +7,9 @@
 #include "style/HelpTexts.h"
 #include "style/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -123,7 +125,10 @@ OstrelEditor::~OstrelEditor()
     processor.platform.midiLearn.removeChangeListener (this);
     closeOverlay();
     chooser.reset();
-    juce::PopupMenu::dismissAllActiveMenus();
+    dismissOwnMenus();
+    // From here on nothing new draws with this editor's look, which goes with it.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     // Alerts still open would outlive the look they draw with.
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (int i = modal.getNumModalComponents(); --i >= 0;)
@@ -137,8 +142,6 @@ OstrelEditor::~OstrelEditor()
             window->setLookAndFeel (nullptr);
     menuTooltipWindow.reset();
     tooltipWindow.reset();
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -353,6 +356,7 @@ void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
         menuTooltipWindow->setLookAndFeel (&tooltipLook);
         menuTooltipWindow->setAlwaysOnTop (true);
     }
+    const juce::ScopedValueSetter<bool> showing (showingMenu, true);
     menu.showMenuAsync (options,
                         [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
                         {
@@ -362,4 +366,37 @@ void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
                                 e->menuTooltipWindow.reset();
                             }
                         });
+}
+
+void OstrelEditor::MenuLook::preparePopupMenuWindow (juce::Component& window)
+{
+    vesk::MenuLook::preparePopupMenuWindow (window);
+    if (editor.opensMenuNow())
+    {
+        auto& windows = editor.menuWindows;
+        windows.erase (std::remove (windows.begin(), windows.end(), nullptr), windows.end());
+        windows.emplace_back (&window);
+    }
+}
+
+bool OstrelEditor::opensMenuNow() const
+{
+    if (showingMenu)
+        return true;
+    const auto* underPointer = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto mine = [this] (const juce::Component* c) { return c != nullptr && (c == this || isParentOf (c)); };
+    return mine (underPointer) || mine (focused);
+}
+
+void OstrelEditor::dismissOwnMenus()
+{
+    // Only this editor's: another instance's editor may have a menu open at the same time.
+    for (auto& window : std::exchange (menuWindows, {}))
+        if (auto* w = window.getComponent(); w != nullptr && w->isVisible())
+        {
+            w->setLookAndFeel (nullptr);
+            // Escape closes the whole menu a window belongs to, as a click outside it does.
+            w->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        }
 }

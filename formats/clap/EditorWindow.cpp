@@ -63,8 +63,7 @@ EditorWindow::EditorWindow (juce::AudioProcessor& processorToUse, std::unique_pt
 EditorWindow::~EditorWindow()
 {
     editor->removeComponentListener (this);
-    // A menu the editor opened must not outlive it.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // The editor closes the menus it opened itself; those of other instances' editors stay open.
     processor.editorBeingDeleted (editor.get());
     // Its window goes with it, while the host's parent window still exists.
     editor.reset();

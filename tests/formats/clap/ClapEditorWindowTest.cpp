@@ -312,3 +312,41 @@ TEST_F (EditorWindowTest, TheEditorGoesHoweverTheHostEndsIt)
     host->destroy();
     EXPECT_EQ (ProbeEditor::alive, 0);
 }
+
+namespace
+{
+int openMenuWindows()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+            ++count;
+    return count;
+}
+} // namespace
+
+// A menu open elsewhere in the process, in another instance's editor or in the host's own window:
+// the host closing this instance's editor leaves it open.
+TEST_F (EditorWindowTest, ClosingTheEditorLeavesMenusOpenElsewhereInTheProcess)
+{
+    ASSERT_TRUE (open());
+    juce::Component elsewhere;
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.setBounds (0, 600, 300, 200);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+    // The user has clicked into that window: a menu of an application without focus closes.
+    elsewhere.grabKeyboardFocus();
+    host->idle (50);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&elsewhere));
+    ASSERT_TRUE (idleUntil ([] { return openMenuWindows() == 1; }));
+
+    host->closeGui();
+    host->idle (50);
+    EXPECT_EQ (openMenuWindows(), 1) << "closing the editor closed a menu it did not open";
+    juce::PopupMenu::dismissAllActiveMenus();
+}

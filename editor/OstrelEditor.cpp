@@ -102,18 +102,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     refreshTopBar();
     refreshMidiLearn();
     startTimer (kTimerMs);
-
-    // The quick start greets a first opening, and every opening when the user asked for it.
-    if (!vesk::settings::flag ("quickStartSeen", false))
-    {
-        vesk::settings::setFlag ("quickStartSeen", true);
-        closeLater (showQuickStartUnlessCovered);
-    }
-    else if (vesk::settings::flag ("quickStartAtStartup", false))
-    {
-        closeLater (showQuickStartUnlessCovered);
-    }
-    link.opened();
+    // What greets the user waits until the editor is on the screen (noticeShown).
 }
 
 OstrelEditor::~OstrelEditor()
@@ -228,6 +217,12 @@ void OstrelEditor::resized()
 
 void OstrelEditor::parentHierarchyChanged()
 {
+    // A host may show the window it has just placed the editor in only after this; the timer
+    // notices any later showing.
+    noticeShown();
+    if (!shownToUser && getPeer() != nullptr)
+        closeLater ([] (OstrelEditor& e) { e.noticeShown(); });
+
     // Once in a host window, fit the scale to the display the editor really shows on; this can
     // only lower it. (Hosts that scale their windows on their own are a Windows matter.)
     if (!fitPosted && getPeer() != nullptr)
@@ -240,6 +235,32 @@ void OstrelEditor::parentHierarchyChanged()
                     e.applyUiScale (e.uiScale, true);
             });
     }
+}
+
+void OstrelEditor::visibilityChanged()
+{
+    noticeShown();
+}
+
+void OstrelEditor::noticeShown()
+{
+    // Hosts build editors they never show: asking whether there is one at all can build and
+    // release a whole editor. Only one that reaches the user's screen counts as an opening.
+    if (shownToUser || !isShowing() || getPeer() == nullptr)
+        return;
+    shownToUser = true;
+
+    // The quick start greets a first opening, and every opening when the user asked for it.
+    if (!vesk::settings::flag ("quickStartSeen", false))
+    {
+        vesk::settings::setFlag ("quickStartSeen", true);
+        closeLater (showQuickStartUnlessCovered);
+    }
+    else if (vesk::settings::flag ("quickStartAtStartup", false))
+    {
+        closeLater (showQuickStartUnlessCovered);
+    }
+    link.opened();
 }
 
 void OstrelEditor::paint (juce::Graphics& g)
@@ -279,6 +300,7 @@ bool OstrelEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void OstrelEditor::timerCallback()
 {
+    noticeShown();
     // The panel animates a waiting MIDI learn itself, repainting only the ring.
     if (++ticks % kTopBarRefreshTicks == 0)
         refreshTopBar();

@@ -56,6 +56,7 @@ public:
     static constexpr std::array<float, 5> kScaleSteps { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -136,6 +137,9 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
+    // The first time the editor shows on the user's screen: the quick start of a first opening
+    // and the day's update check.
+    void noticeShown();
     void layoutChildren();
     void showMenu (juce::PopupMenu, const juce::PopupMenu::Options&);
     // Whether a menu window that opens now is one this editor opened: one it shows itself, or one
@@ -180,6 +184,7 @@ private:
     float uiScale = 1.0f;
     bool applyingScale = false;
     bool fitPosted = false;
+    bool shownToUser = false;
     int ticks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelEditor)

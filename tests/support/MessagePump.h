@@ -26,6 +26,22 @@ inline double testTimeScale()
     return scale;
 }
 
+// Runs step (a turn of whatever loop serves what is awaited) until the condition holds, or until
+// the deadline (timeoutMs, stretched with testTimeScale) has passed: then false. A pass never
+// waits for the deadline.
+template <typename Condition, typename Step>
+bool waitUntil (Condition&& holds, Step&& step, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs * testTimeScale();
+    while (!holds())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        step();
+    }
+    return true;
+}
+
 // Runs the calling thread's message loop for a while, so timers and async updates fire.
 inline void pumpMessages (int milliseconds)
 {

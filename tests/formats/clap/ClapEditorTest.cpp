@@ -6,6 +6,7 @@
 #include "ClapModuleFixture.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/ModuleSettings.h"
 #include "tests/support/Screenshot.h"
 #include "tools/host/X11Image.h"
 
@@ -127,4 +128,28 @@ TEST_F (ClapEditorTest, OffersItsShapeAndLimitsForResizing)
         EXPECT_EQ (height, row.adjustedHeight) << row.width << "x" << row.height;
     }
     gui->destroy (plugin);
+}
+
+// A new user's first opening: an editor the host creates and destroys without showing it is no
+// opening, and the quick start waits for the one the host shows.
+TEST_F (ClapEditorTest, OnlyAnEditorShownOnTheScreenSpendsTheFirstOpening)
+{
+    // A new user: the module reads its settings afresh once its last instance has gone.
+    host.reset();
+    ostrel::test::writeModuleSettings (false);
+    create();
+
+    const auto* gui = host->gui();
+    const auto* plugin = host->plugin();
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    host->idle (100);
+    gui->destroy (plugin);
+    // The editor has gone with whatever it had posted, so nothing can mark it later.
+    host->idle (50);
+    EXPECT_FALSE (ostrel::test::moduleSettingsFlag ("quickStartSeen")) << "spent on an editor nobody saw";
+
+    open();
+    EXPECT_TRUE (ostrel::test::waitUntil ([] { return ostrel::test::moduleSettingsFlag ("quickStartSeen"); },
+                                          [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs));
+    host->closeGui();
 }

@@ -5,6 +5,7 @@
 
 #include "tests/formats/vst3/ModuleFixture.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ModuleSettings.h"
 #include "tests/support/Screenshot.h"
 
 namespace
@@ -49,4 +50,73 @@ TEST_F (Vst3ModuleTest, TheEditorOpensAtItsSizeAndAtOneAndAHalfTimesItPaintedAll
         if (row.screenshot != nullptr)
             ostrel::test::saveScreenshot (shown, row.screenshot);
     }
+}
+
+namespace
+{
+// The share of two same-sized pictures' pixels that differ clearly in any channel.
+double shareChanged (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getWidth() == 0)
+        return 1.0;
+    constexpr int kClearly = 24;
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > kClearly || std::abs (p.getGreen() - q.getGreen()) > kClearly ||
+                std::abs (p.getBlue() - q.getBlue()) > kClearly)
+                ++changed;
+        }
+    return (double) changed / (double) (a.getWidth() * a.getHeight());
+}
+} // namespace
+
+// A new user's first opening in a host built on the framework's hosting: it asks hasEditor()
+// first, which builds a view and releases it unseen, and then opens the editor in its window.
+// The quick start greets that opening, and only an opening on the screen marks it seen.
+TEST_F (Vst3ModuleTest, TheQuickStartGreetsTheFirstOpeningAfterTheHostAskedWhetherThereIsAnEditor)
+{
+    if (!plugin->instance().hasEditor())
+        GTEST_SKIP() << "the module reports no editor yet";
+    const int patienceMs = kPaintPatienceMs;
+
+    // The front panel as a returning user opens it, to tell the quick start from.
+    juce::String error;
+    juce::Image panel;
+    {
+        auto editor = plugin->openEditor (error, 0, 0);
+        ASSERT_NE (editor, nullptr) << error;
+        ASSERT_TRUE (editor->waitForPaint (patienceMs)) << editor->describeWindow();
+        // Its top bar's update badge or anything else posted at opening has settled by now.
+        editor->idle (200);
+        panel = editor->capture (error);
+        ASSERT_TRUE (panel.isValid()) << error;
+    }
+
+    // A new user: the module reads its settings afresh once its last instance has gone.
+    plugin.reset();
+    ostrel::test::writeModuleSettings (false);
+    reload();
+    ASSERT_TRUE (plugin->instance().hasEditor());
+    plugin->idle (100);
+    EXPECT_FALSE (ostrel::test::moduleSettingsFlag ("quickStartSeen")) << "spent on a view nobody saw";
+
+    auto editor = plugin->openEditor (error, 0, 0);
+    ASSERT_NE (editor, nullptr) << error;
+    ASSERT_TRUE (editor->waitForPaint (patienceMs)) << editor->describeWindow();
+    juce::Image shown;
+    const bool covered = ostrel::test::waitUntil (
+        [&]
+        {
+            shown = editor->capture (error);
+            // The card covers most of the panel, much of it in colours near the panel's own; two
+            // pictures of the same panel differ in no pixel.
+            return shareChanged (shown, panel) > 0.1;
+        },
+        [&] { editor->idle (20); }, patienceMs);
+    ostrel::test::saveScreenshot (shown, "vst3-editor-first-opening.png");
+    EXPECT_TRUE (covered) << "no quick start over the front panel";
+    EXPECT_TRUE (ostrel::test::moduleSettingsFlag ("quickStartSeen"));
 }

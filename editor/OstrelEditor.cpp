@@ -23,6 +23,14 @@ constexpr int kFrameWidth = 40;
 constexpr int kFrameHeight = 120;
 const juce::Rectangle<int> kFallbackDisplay { 0, 0, 1920, 1040 };
 
+// The scale at which the whole design surface fits a size: the smaller of the two, never above
+// the largest scale.
+float fittedScale (int width, int height)
+{
+    return juce::jmin ((float) width / (float) OstrelEditor::kDesignWidth,
+                       (float) height / (float) OstrelEditor::kDesignHeight, OstrelEditor::kMaxScale);
+}
+
 float clampedScale (float scale)
 {
     return scale > 0.0f ? juce::jlimit (OstrelEditor::kMinScale, OstrelEditor::kMaxScale, scale) : 0.0f;
@@ -157,10 +165,24 @@ void OstrelEditor::applyUiScale (float scale, bool fitToScreen)
             s = juce::jmax (1.0f, largestFittingScale (area, s));
 
     uiScale = s;
-    view.setTransform (juce::AffineTransform::scale (s));
     const juce::ScopedValueSetter<bool> applying (applyingScale, true);
-    setSize (juce::roundToInt (kDesignWidth * s), juce::roundToInt (kDesignHeight * s));
+    const auto width = juce::roundToInt (kDesignWidth * s);
+    const auto height = juce::roundToInt (kDesignHeight * s);
+    setSize (width, height);
+    // A host may refuse the new size and keep its window as it was: the scale is then the one
+    // the window shows.
+    if (getWidth() != width || getHeight() != height)
+        uiScale = fittedScale (getWidth(), getHeight());
+    placeView (uiScale);
     view.repaint();
+}
+
+void OstrelEditor::placeView (float scale)
+{
+    // Centred on whole pixels; the editor paints what it leaves of the window.
+    const auto x = std::round (((float) getWidth() - kDesignWidth * scale) / 2.0f);
+    const auto y = std::round (((float) getHeight() - kDesignHeight * scale) / 2.0f);
+    view.setTransform (juce::AffineTransform::scale (scale).translated (juce::jmax (0.0f, x), juce::jmax (0.0f, y)));
 }
 
 void OstrelEditor::setUiScale (float scale)
@@ -204,11 +226,12 @@ float OstrelEditor::largestFittingScale (juce::Rectangle<int> area, float scale)
 
 void OstrelEditor::resized()
 {
-    const auto w = getWidth();
-    if (w <= 0)
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    const auto s = (float) w / (float) kDesignWidth;
-    view.setTransform (juce::AffineTransform::scale (s));
+    // A host may force any size on the window, another shape included: the whole surface stays
+    // in view at the scale that fits, and the chassis fills the rest.
+    const auto s = fittedScale (getWidth(), getHeight());
+    placeView (s);
     if (applyingScale || std::abs (s - uiScale) <= 0.0001f)
         return;
     uiScale = s;
@@ -265,7 +288,7 @@ void OstrelEditor::noticeShown()
 
 void OstrelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (menuLook.findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (vesk::palette::chassis);
 }
 
 bool OstrelEditor::keyPressed (const juce::KeyPress& key)

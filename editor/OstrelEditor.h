@@ -141,6 +141,8 @@ private:
     // and the day's update check.
     void noticeShown();
     void layoutChildren();
+    // The design surface at this scale, centred in the editor.
+    void placeView (float scale);
     void showMenu (juce::PopupMenu, const juce::PopupMenu::Options&);
     // Whether a menu window that opens now is one this editor opened: one it shows itself, or one
     // a view of its own opens under the pointer or the keyboard focus.

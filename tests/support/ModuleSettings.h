@@ -19,11 +19,11 @@ inline void writeModuleSettings (bool quickStartSeen = true)
 {
     const auto settings = moduleSettingsFile();
     settings.getParentDirectory().createDirectory();
-    settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                            "  <VALUE name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/ostrel.json\"/>\n")
-                                  + (quickStartSeen ? "  <VALUE name=\"quickStartSeen\" val=\"1\"/>\n" : "")
-                                  + "</PROPERTIES>\n",
-                              false, false, "\n");
+    settings.replaceWithText (
+        juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                      "  <VALUE name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/ostrel.json\"/>\n") +
+            (quickStartSeen ? "  <VALUE name=\"quickStartSeen\" val=\"1\"/>\n" : "") + "</PROPERTIES>\n",
+        false, false, "\n");
 }
 
 // A yes/no setting as the file on disk holds it now.

@@ -281,55 +281,114 @@ std::vector<unsigned long> X11Window::children() const
     return found;
 }
 
-bool X11Window::click (int x, int y)
+X11Window::Target X11Window::innermostAt (int x, int y) const
 {
     auto* display = connection->display;
-    ::Window target = window;
-    int targetX = x, targetY = y;
+    Target target { window, x, y, 0, 0, 0 };
     ::Window unusedChild = 0;
     for (;;)
     {
         ::Window child = 0;
         int childX = 0, childY = 0;
-        if (XTranslateCoordinates (display, target, target, targetX, targetY, &childX, &childY, &child) == 0 ||
+        if (XTranslateCoordinates (display, target.window, target.window, target.x, target.y, &childX, &childY,
+                                   &child) == 0 ||
             child == 0)
             break;
-        XTranslateCoordinates (display, target, child, targetX, targetY, &childX, &childY, &unusedChild);
-        target = child;
-        targetX = childX;
-        targetY = childY;
+        XTranslateCoordinates (display, target.window, child, target.x, target.y, &childX, &childY, &unusedChild);
+        target.window = child;
+        target.x = childX;
+        target.y = childY;
     }
 
-    ::Window root = 0;
-    int rootX = 0, rootY = 0;
     XWindowAttributes attributes {};
-    XGetWindowAttributes (display, target, &attributes);
-    root = attributes.root;
-    XTranslateCoordinates (display, target, root, targetX, targetY, &rootX, &rootY, &unusedChild);
+    XGetWindowAttributes (display, target.window, &attributes);
+    target.root = attributes.root;
+    XTranslateCoordinates (display, target.window, target.root, target.x, target.y, &target.rootX, &target.rootY,
+                           &unusedChild);
+    return target;
+}
 
+bool X11Window::click (int x, int y)
+{
+    auto* display = connection->display;
+    const auto target = innermostAt (x, y);
     bool sent = true;
     for (const int type : { ButtonPress, ButtonRelease })
     {
         XEvent event {};
         event.xbutton.type = type;
         event.xbutton.display = display;
-        event.xbutton.window = target;
-        event.xbutton.root = root;
+        event.xbutton.window = target.window;
+        event.xbutton.root = target.root;
         event.xbutton.subwindow = 0;
         event.xbutton.time = CurrentTime;
-        event.xbutton.x = targetX;
-        event.xbutton.y = targetY;
-        event.xbutton.x_root = rootX;
-        event.xbutton.y_root = rootY;
+        event.xbutton.x = target.x;
+        event.xbutton.y = target.y;
+        event.xbutton.x_root = target.rootX;
+        event.xbutton.y_root = target.rootY;
         event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
         event.xbutton.button = Button1;
         event.xbutton.same_screen = True;
-        sent = XSendEvent (display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event) !=
-                   0 &&
+        sent = XSendEvent (display, target.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                           &event) != 0 &&
                sent;
     }
     XSync (display, False);
     return sent;
+}
+
+bool X11Window::pressKey (int x, int y, const char* keyName)
+{
+    auto* display = connection->display;
+    const auto keysym = XStringToKeysym (keyName);
+    const auto keycode = keysym != NoSymbol ? XKeysymToKeycode (display, keysym) : 0;
+    if (keycode == 0)
+        return false;
+
+    const auto target = innermostAt (x, y);
+    bool sent = true;
+    for (const int type : { KeyPress, KeyRelease })
+    {
+        XEvent event {};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = target.window;
+        event.xkey.root = target.root;
+        event.xkey.subwindow = 0;
+        event.xkey.time = CurrentTime;
+        event.xkey.x = target.x;
+        event.xkey.y = target.y;
+        event.xkey.x_root = target.rootX;
+        event.xkey.y_root = target.rootY;
+        event.xkey.state = 0;
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
+        sent =
+            XSendEvent (display, target.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event) != 0 &&
+            sent;
+    }
+    XSync (display, False);
+    return sent;
+}
+
+int X11Window::shownTopLevelWindows() const
+{
+    auto* display = connection->display;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return 0;
+    int shown = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            ++shown;
+    }
+    if (children != nullptr)
+        XFree (children);
+    return shown;
 }
 
 bool looksPainted (const X11Pixels& pixels)

@@ -65,9 +65,24 @@ public:
     std::vector<unsigned long> children() const;
     // Sends a left click to the innermost window at this point, as the server would deliver it.
     bool click (int x, int y);
+    // Sends a key (an X key name: "Down", "Return") pressed and released to the innermost window
+    // at this point, as the server delivers keys to the window under the pointer.
+    bool pressKey (int x, int y, const char* keyName);
+    // The top-level windows on the screen now, this one and a plug-in's menus among them.
+    int shownTopLevelWindows() const;
 
 private:
+    // The innermost window at a point of this one, with the point in its and the root's terms.
+    struct Target
+    {
+        unsigned long window;
+        int x, y;
+        unsigned long root;
+        int rootX, rootY;
+    };
+
     X11Window() = default;
+    Target innermostAt (int x, int y) const;
     bool read (int x, int y, int width, int height, X11Pixels&, std::string& error);
 
     struct Connection;

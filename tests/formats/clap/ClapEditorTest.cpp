@@ -10,6 +10,8 @@
 #include "tests/support/Screenshot.h"
 #include "tools/host/X11Image.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace
 {
 // The first open in the process decodes the artwork and registers the fonts; a sanitizer build
@@ -152,4 +154,64 @@ TEST_F (ClapEditorTest, OnlyAnEditorShownOnTheScreenSpendsTheFirstOpening)
     EXPECT_TRUE (ostrel::test::waitUntil ([] { return ostrel::test::moduleSettingsFlag ("quickStartSeen"); },
                                           [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs));
     host->closeGui();
+}
+
+namespace
+{
+// The editor's scale as the plug-in's state stores it; 0 when it stores none.
+double storedUiSize (ostrel::host::ClapHost& host)
+{
+    std::vector<std::uint8_t> block;
+    if (!host.saveState (block, SIZE_MAX))
+        return -1.0;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.data(), (int) block.size());
+    return xml != nullptr ? xml->getDoubleAttribute ("uiSize", 0.0) : -1.0;
+}
+} // namespace
+
+// The user picks 150 % from the menu (by keyboard: MENU, then down to "UI size", into it and
+// down to "150 %") in a host that refuses the editor's request to resize its window. Editor and
+// window stay at 100 %, and so do the stored scale and the next opening.
+TEST_F (ClapEditorTest, AScaleTheHostRefusesGoesBackToWhatTheWindowShows)
+{
+    ostrel::host::ClapHostOptions refusing;
+    refusing.acceptResizeRequests = false;
+    create (refusing);
+    open();
+    auto& window = *host->guiWindow();
+    const auto step = [this] { host->idle (kIdleStepMs); };
+    const auto menusOpen = [&window, before = window.shownTopLevelWindows()] (int count)
+    { return [&window, before, count] { return window.shownTopLevelWindows() == before + count; }; };
+
+    // The MENU key at the top bar's right end.
+    constexpr int kMenuX = 973, kMenuY = 20;
+    ASSERT_TRUE (window.click (kMenuX, kMenuY));
+    ASSERT_TRUE (ostrel::test::waitUntil (menusOpen (1), step, kPaintPatienceMs)) << "the main menu did not open";
+    // Init preset, Load preset file, Save preset file, Open presets folder, Show hidden presets,
+    // Keep preset list open, then UI size.
+    for (int i = 0; i < 7; ++i)
+        window.pressKey (kMenuX, kMenuY, "Down");
+    window.pressKey (kMenuX, kMenuY, "Right");
+    ASSERT_TRUE (ostrel::test::waitUntil (menusOpen (2), step, kPaintPatienceMs)) << "no UI size menu";
+    // 75 % is chosen on the way in.
+    for (int i = 0; i < 3; ++i)
+        window.pressKey (kMenuX, kMenuY, "Down");
+    window.pressKey (kMenuX, kMenuY, "Return");
+    ASSERT_TRUE (
+        ostrel::test::waitUntil ([this] { return host->requests().guiResize.load() > 0; }, step, kPaintPatienceMs))
+        << "the editor never asked for a new size";
+    EXPECT_EQ (host->requests().guiResize.load(), 1);
+    ASSERT_TRUE (ostrel::test::waitUntil (menusOpen (0), step, kPaintPatienceMs));
+
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+    EXPECT_EQ (width, 1000u);
+    EXPECT_EQ (height, 500u);
+    EXPECT_EQ (window.width(), 1000);
+    EXPECT_DOUBLE_EQ (storedUiSize (*host), 1.0) << "the state keeps a scale the window never showed";
+
+    host->closeGui();
+    open();
+    ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+    EXPECT_EQ (width, 1000u) << "the next opening is at a scale the host refused";
 }

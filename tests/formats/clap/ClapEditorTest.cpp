@@ -215,3 +215,37 @@ TEST_F (ClapEditorTest, AScaleTheHostRefusesGoesBackToWhatTheWindowShows)
     ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
     EXPECT_EQ (width, 1000u) << "the next opening is at a scale the host refused";
 }
+
+// A HiDPI host whose scale is 2 on a display the framework reads as 1: the editor opens at 100 %
+// in a window of twice its size, painted all over, and a click lands where it shows.
+TEST_F (ClapEditorTest, TakesTheHostsScale)
+{
+    ostrel::host::ClapHostOptions hiDpi;
+    hiDpi.guiScale = 2.0;
+    create (hiDpi);
+    open();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+    EXPECT_EQ (width, 2000u);
+    EXPECT_EQ (height, 1000u);
+
+    auto& window = *host->guiWindow();
+    ostrel::host::X11Pixels shown;
+    std::string error;
+    ASSERT_TRUE (window.capture (shown, error)) << error;
+    EXPECT_EQ (shown.width, 2000);
+    EXPECT_EQ (shown.height, 1000);
+    EXPECT_TRUE (ostrel::host::looksPainted (shown)) << ostrel::host::paintSummary (shown);
+    ostrel::test::saveScreenshot (ostrel::host::toImage (shown), "clap-editor-host-scale-2.png");
+    EXPECT_DOUBLE_EQ (storedUiSize (*host), 0.0) << "the host's scale is no choice of the user's";
+
+    // The MENU key, at twice its place on the design surface.
+    const auto before = window.shownTopLevelWindows();
+    ASSERT_TRUE (window.click (2 * 973, 2 * 20));
+    EXPECT_TRUE (ostrel::test::waitUntil ([&] { return window.shownTopLevelWindows() == before + 1; },
+                                          [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs))
+        << "the main menu did not open";
+    window.pressKey (2 * 973, 2 * 20, "Escape");
+    EXPECT_TRUE (ostrel::test::waitUntil ([&] { return window.shownTopLevelWindows() == before; },
+                                          [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs));
+}

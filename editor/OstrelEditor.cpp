@@ -7,7 +7,9 @@
 #include "style/HelpTexts.h"
 #include "style/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -20,6 +22,14 @@ constexpr float kGlassAlpha = 0.86f;
 constexpr int kFrameWidth = 40;
 constexpr int kFrameHeight = 120;
 const juce::Rectangle<int> kFallbackDisplay { 0, 0, 1920, 1040 };
+
+// The scale at which the whole design surface fits a size: the smaller of the two, never above
+// the largest scale.
+float fittedScale (int width, int height)
+{
+    return juce::jmin ((float) width / (float) OstrelEditor::kDesignWidth,
+                       (float) height / (float) OstrelEditor::kDesignHeight, OstrelEditor::kMaxScale);
+}
 
 float clampedScale (float scale)
 {
@@ -100,18 +110,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     refreshTopBar();
     refreshMidiLearn();
     startTimer (kTimerMs);
-
-    // The quick start greets a first opening, and every opening when the user asked for it.
-    if (!vesk::settings::flag ("quickStartSeen", false))
-    {
-        vesk::settings::setFlag ("quickStartSeen", true);
-        closeLater (showQuickStartUnlessCovered);
-    }
-    else if (vesk::settings::flag ("quickStartAtStartup", false))
-    {
-        closeLater (showQuickStartUnlessCovered);
-    }
-    link.opened();
+    // What greets the user waits until the editor is on the screen (noticeShown).
 }
 
 OstrelEditor::~OstrelEditor()
@@ -123,7 +122,10 @@ OstrelEditor::~OstrelEditor()
     processor.platform.midiLearn.removeChangeListener (this);
     closeOverlay();
     chooser.reset();
-    juce::PopupMenu::dismissAllActiveMenus();
+    dismissOwnMenus();
+    // From here on nothing new draws with this editor's look, which goes with it.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     // Alerts still open would outlive the look they draw with.
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (int i = modal.getNumModalComponents(); --i >= 0;)
@@ -137,8 +139,6 @@ OstrelEditor::~OstrelEditor()
             window->setLookAndFeel (nullptr);
     menuTooltipWindow.reset();
     tooltipWindow.reset();
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -165,10 +165,24 @@ void OstrelEditor::applyUiScale (float scale, bool fitToScreen)
             s = juce::jmax (1.0f, largestFittingScale (area, s));
 
     uiScale = s;
-    view.setTransform (juce::AffineTransform::scale (s));
     const juce::ScopedValueSetter<bool> applying (applyingScale, true);
-    setSize (juce::roundToInt (kDesignWidth * s), juce::roundToInt (kDesignHeight * s));
+    const auto width = juce::roundToInt (kDesignWidth * s);
+    const auto height = juce::roundToInt (kDesignHeight * s);
+    setSize (width, height);
+    // A host may refuse the new size and keep its window as it was: the scale is then the one
+    // the window shows.
+    if (getWidth() != width || getHeight() != height)
+        uiScale = fittedScale (getWidth(), getHeight());
+    placeView (uiScale);
     view.repaint();
+}
+
+void OstrelEditor::placeView (float scale)
+{
+    // Centred on whole pixels; the editor paints what it leaves of the window.
+    const auto x = std::round (((float) getWidth() - kDesignWidth * scale) / 2.0f);
+    const auto y = std::round (((float) getHeight() - kDesignHeight * scale) / 2.0f);
+    view.setTransform (juce::AffineTransform::scale (scale).translated (juce::jmax (0.0f, x), juce::jmax (0.0f, y)));
 }
 
 void OstrelEditor::setUiScale (float scale)
@@ -212,11 +226,12 @@ float OstrelEditor::largestFittingScale (juce::Rectangle<int> area, float scale)
 
 void OstrelEditor::resized()
 {
-    const auto w = getWidth();
-    if (w <= 0)
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    const auto s = (float) w / (float) kDesignWidth;
-    view.setTransform (juce::AffineTransform::scale (s));
+    // A host may force any size on the window, another shape included: the whole surface stays
+    // in view at the scale that fits, and the chassis fills the rest.
+    const auto s = fittedScale (getWidth(), getHeight());
+    placeView (s);
     if (applyingScale || std::abs (s - uiScale) <= 0.0001f)
         return;
     uiScale = s;
@@ -225,6 +240,12 @@ void OstrelEditor::resized()
 
 void OstrelEditor::parentHierarchyChanged()
 {
+    // A host may show the window it has just placed the editor in only after this; the timer
+    // notices any later showing.
+    noticeShown();
+    if (!shownToUser && getPeer() != nullptr)
+        closeLater ([] (OstrelEditor& e) { e.noticeShown(); });
+
     // Once in a host window, fit the scale to the display the editor really shows on; this can
     // only lower it. (Hosts that scale their windows on their own are a Windows matter.)
     if (!fitPosted && getPeer() != nullptr)
@@ -239,9 +260,35 @@ void OstrelEditor::parentHierarchyChanged()
     }
 }
 
+void OstrelEditor::visibilityChanged()
+{
+    noticeShown();
+}
+
+void OstrelEditor::noticeShown()
+{
+    // Hosts build editors they never show: asking whether there is one at all can build and
+    // release a whole editor. Only one that reaches the user's screen counts as an opening.
+    if (shownToUser || !isShowing() || getPeer() == nullptr)
+        return;
+    shownToUser = true;
+
+    // The quick start greets a first opening, and every opening when the user asked for it.
+    if (!vesk::settings::flag ("quickStartSeen", false))
+    {
+        vesk::settings::setFlag ("quickStartSeen", true);
+        closeLater (showQuickStartUnlessCovered);
+    }
+    else if (vesk::settings::flag ("quickStartAtStartup", false))
+    {
+        closeLater (showQuickStartUnlessCovered);
+    }
+    link.opened();
+}
+
 void OstrelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (menuLook.findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (vesk::palette::chassis);
 }
 
 bool OstrelEditor::keyPressed (const juce::KeyPress& key)
@@ -276,6 +323,7 @@ bool OstrelEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void OstrelEditor::timerCallback()
 {
+    noticeShown();
     // The panel animates a waiting MIDI learn itself, repainting only the ring.
     if (++ticks % kTopBarRefreshTicks == 0)
         refreshTopBar();
@@ -353,6 +401,7 @@ void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
         menuTooltipWindow->setLookAndFeel (&tooltipLook);
         menuTooltipWindow->setAlwaysOnTop (true);
     }
+    const juce::ScopedValueSetter<bool> showing (showingMenu, true);
     menu.showMenuAsync (options,
                         [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
                         {
@@ -362,4 +411,37 @@ void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
                                 e->menuTooltipWindow.reset();
                             }
                         });
+}
+
+void OstrelEditor::MenuLook::preparePopupMenuWindow (juce::Component& window)
+{
+    vesk::MenuLook::preparePopupMenuWindow (window);
+    if (editor.opensMenuNow())
+    {
+        auto& windows = editor.menuWindows;
+        windows.erase (std::remove (windows.begin(), windows.end(), nullptr), windows.end());
+        windows.emplace_back (&window);
+    }
+}
+
+bool OstrelEditor::opensMenuNow() const
+{
+    if (showingMenu)
+        return true;
+    const auto* underPointer = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto mine = [this] (const juce::Component* c) { return c != nullptr && (c == this || isParentOf (c)); };
+    return mine (underPointer) || mine (focused);
+}
+
+void OstrelEditor::dismissOwnMenus()
+{
+    // Only this editor's: another instance's editor may have a menu open at the same time.
+    for (auto& window : std::exchange (menuWindows, {}))
+        if (auto* w = window.getComponent(); w != nullptr && w->isVisible())
+        {
+            w->setLookAndFeel (nullptr);
+            // Escape closes the whole menu a window belongs to, as a click outside it does.
+            w->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        }
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class OstrelProcessor;
 
@@ -55,6 +56,7 @@ public:
     static constexpr std::array<float, 5> kScaleSteps { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -118,10 +120,34 @@ public:
     juce::TooltipWindow* getMenuTooltipWindow() const noexcept { return menuTooltipWindow.get(); }
 
 private:
+    // The editor's menu look. It also notes each menu window opened from this editor, so that the
+    // editor closes its own menus when it goes and leaves those of other instances open.
+    class MenuLook final : public vesk::MenuLook
+    {
+    public:
+        explicit MenuLook (OstrelEditor& owner)
+            : editor (owner)
+        {
+        }
+        void preparePopupMenuWindow (juce::Component&) override;
+
+    private:
+        OstrelEditor& editor;
+    };
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
+    // The first time the editor shows on the user's screen: the quick start of a first opening
+    // and the day's update check.
+    void noticeShown();
     void layoutChildren();
+    // The design surface at this scale, centred in the editor.
+    void placeView (float scale);
     void showMenu (juce::PopupMenu, const juce::PopupMenu::Options&);
+    // Whether a menu window that opens now is one this editor opened: one it shows itself, or one
+    // a view of its own opens under the pointer or the keyboard focus.
+    bool opensMenuNow() const;
+    void dismissOwnMenus();
     void storeUiSize (float scale);
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
     void closeLater (std::function<void (OstrelEditor&)> action);
@@ -139,7 +165,7 @@ private:
                            std::function<void (const juce::File&)> done);
 
     OstrelProcessor& processor;
-    vesk::MenuLook menuLook;
+    MenuLook menuLook { *this };
     vesk::TooltipLook tooltipLook;
     vesk::online::EditorLink link;
     View view;
@@ -155,9 +181,12 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::TooltipWindow> menuTooltipWindow;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::vector<juce::Component::SafePointer<juce::Component>> menuWindows;
+    bool showingMenu = false;
     float uiScale = 1.0f;
     bool applyingScale = false;
     bool fitPosted = false;
+    bool shownToUser = false;
     int ticks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OstrelEditor)

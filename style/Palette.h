@@ -31,6 +31,7 @@ const juce::Colour tipInk { 0xff1d1a10 };   // tooltip text
 const juce::Colour coral { 0xffe8806e };
 const juce::Colour ivory { 0xfff6eee0 };
 const juce::Colour linen { 0xffefe6d0 };
+const juce::Colour chassis { 0xff1a1c22 }; // the metal behind the front plate, and around the panel
 
 // The preset browser's chips, one pair per drive stage.
 struct Chip

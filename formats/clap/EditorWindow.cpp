@@ -10,8 +10,9 @@ namespace ostrel::clap
 {
 namespace
 {
-// A host's scale counts as the one in force within this much.
-constexpr double kScaleTolerance = 0.01;
+// The host scales a window takes: beyond these a host is taken to be mistaken.
+constexpr double kSmallestHostScale = 0.25;
+constexpr double kLargestHostScale = 8.0;
 // The largest denominator tried when a fixed aspect ratio is written as a fraction.
 constexpr std::uint32_t kLargestAspectDenominator = 1000;
 
@@ -57,29 +58,52 @@ EditorWindow::EditorWindow (juce::AudioProcessor& processorToUse, std::unique_pt
     , hostGui (hostGuiToUse)
     , agreedSize (editor->getLocalBounds())
 {
+    holder.setOpaque (editor->isOpaque());
+    editor->setTopLeftPosition (0, 0);
+    holder.addAndMakeVisible (*editor);
+    fitHolder();
     editor->addComponentListener (this);
 }
 
 EditorWindow::~EditorWindow()
 {
     editor->removeComponentListener (this);
-    // A menu the editor opened must not outlive it.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // The editor closes the menus it opened itself; those of other instances' editors stay open.
     processor.editorBeingDeleted (editor.get());
-    // Its window goes with it, while the host's parent window still exists.
     editor.reset();
+    // The window goes while the host's parent window still exists.
+    holder.removeFromDesktop();
+}
+
+double EditorWindow::platformScale() const
+{
+    double platform = 1.0;
+    if (const auto* peer = holder.getPeer())
+        platform = peer->getPlatformScaleFactor();
+    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        platform = display->scale / juce::Desktop::getInstance().getGlobalScaleFactor();
+    return platform > 0.0 && std::isfinite (platform) ? platform : 1.0;
 }
 
 double EditorWindow::pixelScale() const
 {
-    double platform = 1.0;
-    if (const auto* peer = editor->getPeer())
-        platform = peer->getPlatformScaleFactor();
-    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        platform = display->scale / juce::Desktop::getInstance().getGlobalScaleFactor();
-
-    const double scale = platform * editor->getDesktopScaleFactor();
+    const double within = hostScale > 0.0 ? hostScale / platformScale() : 1.0;
+    const double scale = platformScale() * holder.getDesktopScaleFactor() * within;
     return scale > 0.0 && std::isfinite (scale) ? scale : 1.0;
+}
+
+void EditorWindow::applyHostScale()
+{
+    if (hostScale <= 0.0)
+        return;
+    const juce::ScopedValueSetter<bool> applying (applyingAgreedSize, true);
+    editor->setScaleFactor ((float) (hostScale / platformScale()));
+    fitHolder();
+}
+
+void EditorWindow::fitHolder()
+{
+    holder.setSize (editor->getBoundsInParent().getWidth(), editor->getBoundsInParent().getHeight());
 }
 
 void EditorWindow::size (std::uint32_t& width, std::uint32_t& height) const
@@ -160,11 +184,16 @@ void EditorWindow::applySize (juce::Rectangle<int> logical)
     agreedSize = logical;
     const juce::ScopedValueSetter<bool> applying (applyingAgreedSize, true);
     editor->setSize (logical.getWidth(), logical.getHeight());
+    fitHolder();
 }
 
-bool EditorWindow::setScale (double scale) const
+bool EditorWindow::setScale (double scale)
 {
-    return std::isfinite (scale) && std::abs (scale - pixelScale()) <= kScaleTolerance;
+    if (!std::isfinite (scale) || scale < kSmallestHostScale || scale > kLargestHostScale)
+        return false;
+    hostScale = scale;
+    applyHostScale();
+    return true;
 }
 
 bool EditorWindow::setParent (unsigned long x11Window)
@@ -173,34 +202,40 @@ bool EditorWindow::setParent (unsigned long x11Window)
         return false;
     // The framework keeps a window it already has, whatever parent it is given; a new parent
     // needs a new window.
-    if (editor->isOnDesktop())
-        editor->removeFromDesktop();
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0, reinterpret_cast<void*> (x11Window));
-    return editor->getPeer() != nullptr;
+    if (holder.isOnDesktop())
+        holder.removeFromDesktop();
+    holder.setTopLeftPosition (0, 0);
+    holder.addToDesktop (0, reinterpret_cast<void*> (x11Window));
+    // The window may be on a display of another scale than the one the host's scale was first
+    // divided by.
+    applyHostScale();
+    return holder.getPeer() != nullptr;
 }
 
 bool EditorWindow::show()
 {
-    if (editor->getPeer() == nullptr)
+    if (holder.getPeer() == nullptr)
         return false;
-    editor->setVisible (true);
+    holder.setVisible (true);
     return true;
 }
 
 bool EditorWindow::hide()
 {
-    editor->setVisible (false);
+    holder.setVisible (false);
     // The framework queues the unmapping on its display connection and sends it along with its
     // next drawing, which a hidden editor never does; a question to the server sends it now.
-    if (auto* peer = editor->getPeer())
+    if (auto* peer = holder.getPeer())
         peer->isMinimised();
     return true;
 }
 
 void EditorWindow::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (!wasResized || applyingAgreedSize || editor->getLocalBounds() == agreedSize)
+    if (!wasResized || applyingAgreedSize)
+        return;
+    fitHolder();
+    if (editor->getLocalBounds() == agreedSize)
         return;
 
     // The editor changed its own size. A host without the gui extension cannot be asked, and its

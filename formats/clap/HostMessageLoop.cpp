@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,21 +55,31 @@ public:
 
     void stop()
     {
+        {
+            const std::lock_guard<std::mutex> lock (callLock);
+            stopping = true;
+        }
         signalThreadShouldExit();
         notify();
         stopThread (kThreadStopTimeoutMs);
+        // Should the thread have been stopped by force, nobody is left to answer these.
+        failWaitingCalls();
     }
 
     bool isCurrentThread() const noexcept { return juce::Thread::getCurrentThread() == this; }
 
-    // Runs the call here and waits for it. Only the host's main thread calls in, and only it
-    // stops this thread, so the thread is still running when the call is taken.
+    // Runs the call here and waits for it. The host's main thread alone should call in, but a
+    // faulty host calls from several threads at once: the calls queue up and run in turn. A call
+    // made while the thread stops is refused, and one still queued when it has stopped fails,
+    // so that no caller waits for a thread that is gone.
     void call (const std::function<void()>& function)
     {
         Call waiting (function);
         {
             const std::lock_guard<std::mutex> lock (callLock);
-            pending = &waiting;
+            if (stopping)
+                throw std::runtime_error ("the plug-in's message thread has stopped");
+            queued.push_back (&waiting);
         }
         notify();
         waiting.done.wait();
@@ -81,10 +93,11 @@ public:
         started.signal();
         while (!threadShouldExit())
         {
-            runPendingCall();
+            runWaitingCalls();
             if (!dispatchNext())
                 wait (1);
         }
+        failWaitingCalls();
     }
 
 private:
@@ -100,25 +113,36 @@ private:
         std::exception_ptr failure;
     };
 
-    void runPendingCall()
+    std::deque<Call*> takeWaitingCalls()
     {
-        Call* call = nullptr;
-        {
-            const std::lock_guard<std::mutex> lock (callLock);
-            call = std::exchange (pending, nullptr);
-        }
-        if (call == nullptr)
-            return;
+        const std::lock_guard<std::mutex> lock (callLock);
+        return std::exchange (queued, {});
+    }
 
-        try
+    void runWaitingCalls()
+    {
+        for (auto* call : takeWaitingCalls())
         {
-            call->function();
+            try
+            {
+                call->function();
+            }
+            catch (...)
+            {
+                call->failure = std::current_exception();
+            }
+            // The caller may return at once and take the call with it.
+            call->done.signal();
         }
-        catch (...)
+    }
+
+    void failWaitingCalls()
+    {
+        for (auto* call : takeWaitingCalls())
         {
-            call->failure = std::current_exception();
+            call->failure = std::make_exception_ptr (std::runtime_error ("the plug-in's message thread has stopped"));
+            call->done.signal();
         }
-        call->done.signal();
     }
 
     // A message callback that throws loses its message, not the thread.
@@ -136,7 +160,8 @@ private:
 
     juce::WaitableEvent started;
     std::mutex callLock;
-    Call* pending = nullptr;
+    std::deque<Call*> queued;
+    bool stopping = false;
 };
 
 class Loop final : private juce::LinuxEventLoopInternal::Listener

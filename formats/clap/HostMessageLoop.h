@@ -36,7 +36,8 @@ void onFd (MessageLoopClient&, int fd);
 // whatever it throws. Only our own message thread lies elsewhere; otherwise the host's main
 // thread is the message thread and the call runs right here. The host's thread waits meanwhile,
 // while our thread never waits for the host's: what the call does must not wait for the host's
-// main thread either.
+// main thread either. Calls from several threads at once (which a faulty host makes) run in turn;
+// a call our thread can no longer run, as it is stopping, throws instead of waiting.
 void runOnMessageThread (const std::function<void()>& call);
 } // namespace hostMessageLoop
 } // namespace ostrel::clap

@@ -290,19 +290,31 @@ TEST_F (EditorFlows, QuickStartGreetsTheFirstOpening)
 {
     editor.reset();
     ostrel::test::resetLibraryState();
+    // An editor a host builds only to learn that there is one, and releases unseen, is no opening.
     editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
-    EXPECT_EQ (editor->getQuickStart(), nullptr) << "shown by a later message";
     ostrel::test::pumpMessages (50);
+    EXPECT_EQ (editor->getQuickStart(), nullptr);
+    editor.reset();
+    EXPECT_FALSE (vesk::settings::properties()->getBoolValue ("quickStartSeen", false));
+
+    // One the host puts on the screen is.
+    const auto openOnScreen = [this]
+    {
+        editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_EQ (editor->getQuickStart(), nullptr) << "shown by a later message";
+        ostrel::test::pumpMessages (50);
+    };
+    openOnScreen();
     EXPECT_NE (editor->getQuickStart(), nullptr);
     EXPECT_TRUE (vesk::settings::properties()->getBoolValue ("quickStartSeen", false));
 
     // Later openings show it only when asked to.
-    editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
-    ostrel::test::pumpMessages (50);
+    openOnScreen();
     EXPECT_EQ (editor->getQuickStart(), nullptr);
     vesk::settings::properties()->setValue ("quickStartAtStartup", true);
-    editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
-    ostrel::test::pumpMessages (50);
+    openOnScreen();
     EXPECT_NE (editor->getQuickStart(), nullptr);
 
     // The logo opens it too.

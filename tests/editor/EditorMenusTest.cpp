@@ -332,4 +332,63 @@ TEST_F (EditorMenus, HelpRowsShowTheirTipsInAnOpenMenu)
     EXPECT_EQ (editor->getMenuTooltipWindow(), nullptr) << "the menu's tooltip window goes with it";
     editor->removeFromDesktop();
 }
+
+// The framework's menu windows on the screen, with whether each shows the main menu's rows.
+struct OpenMenus
+{
+    int windows = 0;
+    int mainMenus = 0;
+};
+
+OpenMenus openMenus()
+{
+    OpenMenus open;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+        {
+            ++open.windows;
+            std::vector<juce::Component*> inside;
+            collect (*window, inside);
+            for (auto* c : inside)
+                if (auto* tip = dynamic_cast<vesk::TipRow*> (c); tip != nullptr && tip->getItem().text == "Tooltips")
+                    ++open.mainMenus;
+        }
+    return open;
+}
+
+// Two instances in one host, each editor with a menu open: closing one editor closes its own
+// menu and leaves the other's open.
+TEST_F (EditorMenus, ClosingAnEditorClosesItsOwnMenusOnly)
+{
+    OstrelProcessor otherProcessor;
+    std::unique_ptr<OstrelEditor> other (dynamic_cast<OstrelEditor*> (otherProcessor.createEditor()));
+    ASSERT_NE (other, nullptr);
+    for (auto* e : { editor.get(), other.get() })
+    {
+        e->addToDesktop (0);
+        e->setVisible (true);
+    }
+    other->setTopLeftPosition (0, 600);
+    // The second menu opens at the pointer, which is kept off the first.
+    juce::Desktop::setMousePosition ({ 300, 900 });
+    // The user has clicked into the window: a menu of an application without focus closes.
+    editor->grabKeyboardFocus();
+    ostrel::test::pumpMessages (50);
+
+    editor->showMainMenu();
+    other->showControlMenu ("drive");
+    for (int i = 0; i < 100 && openMenus().windows < 2; ++i)
+        ostrel::test::pumpMessages (10);
+    ASSERT_EQ (openMenus().windows, 2) << "both menus did not open";
+
+    other.reset();
+    ostrel::test::pumpMessages (100);
+    EXPECT_EQ (openMenus().windows, 1) << "the closed editor's menu stays, or the other editor's went with it";
+    EXPECT_EQ (openMenus().mainMenus, 1) << "the menu left open is not the other editor's";
+
+    editor.reset();
+    ostrel::test::pumpMessages (50);
+    EXPECT_EQ (openMenus().windows, 0) << "a menu outlives its editor";
+}
 } // namespace

@@ -98,6 +98,62 @@ TEST_F (EditorShell, RemembersTheChosenSizeInTheHostState)
     EXPECT_FLOAT_EQ (restored.platform.uiSize.load(), 1.6f) << "the fit at opening is not stored";
 }
 
+// A host may force any size on the window, another shape included (some pass the frame's size
+// straight on): the whole surface shows at the scale that fits both ways, centred, and every
+// control stays within reach. What is left of the window shows the chassis.
+TEST_F (EditorShell, AForcedSizeOfAnyShapeKeepsEveryControlInView)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    // The fit to the display at opening, and the quick start of a first opening.
+    ostrel::test::pumpMessages (100);
+    editor->closeOverlay();
+    const struct
+    {
+        int width, height;
+        float scale;
+        juce::Point<int> origin;
+        const char* screenshot;
+    } rows[] = {
+        { 1800, 796, 1.592f, { 104, 0 }, "editor_forced_1800x796.png" },
+        { 1000, 700, 1.0f, { 0, 100 }, "editor_forced_1000x700.png" },
+        { 1600, 500, 1.0f, { 300, 0 }, nullptr },
+        { 2600, 1400, 2.0f, { 300, 200 }, nullptr },
+        { 600, 400, 0.6f, { 0, 50 }, nullptr },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.width) + "x" + juce::String (row.height));
+        editor->setSize (row.width, row.height);
+        EXPECT_NEAR (editor->getUiScale(), row.scale, 0.0001f);
+        const auto surface = editor->getLocalArea (&editor->getView(), editor->getView().getLocalBounds());
+        EXPECT_EQ (surface.getPosition(), row.origin);
+        EXPECT_NEAR (surface.getWidth(), 1000.0f * row.scale, 1.0f);
+
+        std::vector<juce::Component*> controls;
+        for (auto* parent : { static_cast<juce::Component*> (&editor->getTopBar()),
+                              static_cast<juce::Component*> (&editor->getPanel()) })
+            for (auto* child : parent->getChildren())
+                if (child->isVisible())
+                    controls.push_back (child);
+        ASSERT_GT (controls.size(), 20u);
+        for (auto* control : controls)
+        {
+            const auto box = editor->getLocalArea (control, control->getLocalBounds());
+            EXPECT_TRUE (editor->getLocalBounds().contains (box))
+                << control->getName() << " at " << box.toString() << " is out of reach";
+        }
+        if (row.screenshot != nullptr)
+        {
+            ostrel::test::pumpMessages (100);
+            ostrel::test::saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                                          row.screenshot);
+        }
+    }
+    EXPECT_FLOAT_EQ (processor.platform.uiSize.load(), 0.75f) << "stored within the menu's sizes";
+    editor->removeFromDesktop();
+}
+
 TEST_F (EditorShell, KeyboardShortcuts)
 {
     auto& drive = param ("drive");

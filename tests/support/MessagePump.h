@@ -26,20 +26,35 @@ inline double testTimeScale()
     return scale;
 }
 
+// Runs step (a turn of whatever loop serves what is awaited) until the condition holds, or until
+// the deadline (timeoutMs, stretched with testTimeScale) has passed: then false. A pass never
+// waits for the deadline.
+template <typename Condition, typename Step>
+bool waitUntil (Condition&& holds, Step&& step, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs * testTimeScale();
+    while (!holds())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        step();
+    }
+    return true;
+}
+
 // Runs the calling thread's message loop until the condition holds, or for at most the time
 // given (stretched as above); whether it came to hold.
 template <typename Condition>
 bool pumpMessagesUntil (Condition&& holds, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs * testTimeScale();
-    while (!holds())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
+    return waitUntil (
+        holds,
+        []
+        {
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        },
+        timeoutMs);
 }
 
 // Runs the calling thread's message loop for a while, so timers and async updates fire.

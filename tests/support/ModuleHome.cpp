@@ -2,6 +2,8 @@
 // rather than the user's own, and never reaches the network: the update check is pointed at a
 // closed port on this machine. Child processes (the render tool) inherit the same home.
 
+#include "tests/support/ModuleSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -28,13 +30,7 @@ public:
         ::unsetenv ("XDG_CONFIG_HOME");
         ::unsetenv ("XDG_DATA_HOME");
 
-        // The quick start is seen, so editors open on the front panel as a returning user's do.
-        const auto settings = home.getChildFile ("Vesk DSP/OSTREL/settings.xml");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                  "  <VALUE name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/ostrel.json\"/>\n"
-                                  "  <VALUE name=\"quickStartSeen\" val=\"1\"/>\n</PROPERTIES>\n",
-                                  false, false, "\n");
+        ostrel::test::writeModuleSettings();
     }
 
     void TearDown() override { home.deleteRecursively(); }

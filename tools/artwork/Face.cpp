@@ -21,7 +21,7 @@ namespace palette = vesk::palette;
 // The front plate: the layout's "door".
 const juce::Rectangle<float> kDoor { 44.0f, 5.0f, 912.0f, 445.0f };
 
-const juce::Colour kChassis { 0xff1a1c22 };
+const juce::Colour kChassis = palette::chassis;
 const juce::Colour kFaceTop = palette::warm2.interpolatedWith (juce::Colour (0xff2c2a2c), 0.45f);
 const juce::Colour kFaceBottom = palette::warm1.interpolatedWith (juce::Colour (0xff1e1c1e), 0.45f);
 const juce::Colour kLegend = palette::cream.withAlpha (0.93f);

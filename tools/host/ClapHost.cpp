@@ -626,6 +626,9 @@ bool ClapHost::openGui (std::string& error, std::uint32_t width, std::uint32_t h
         return false;
     };
 
+    if (options.guiScale > 0.0 && !guiExtension->set_scale (instance, options.guiScale))
+        return fail ("the editor does not take the host's scale " + std::to_string (options.guiScale));
+
     if (width > 0 && height > 0)
     {
         const auto wanted = std::to_string (width) + "x" + std::to_string (height);

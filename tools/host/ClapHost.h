@@ -106,6 +106,8 @@ struct ClapHostOptions
     bool closeGuiBeforeDestroying = true;
     // How the host answers the plug-in's requests to resize its editor's window.
     bool acceptResizeRequests = true;
+    // A HiDPI host tells the editor its scale (set_scale) right after creating it; 0: it does not.
+    double guiScale = 0.0;
 };
 
 class ClapHost
@@ -164,9 +166,9 @@ public:
     bool loadState (const std::vector<std::uint8_t>& block, std::size_t chunkBytes);
 
     // The plug-in's editor in a top-level X11 window of the host's own, opened in the order a host
-    // takes: create for X11 and embedded; when a size is given (as one kept from an earlier
-    // session is), that size adjusted and set; the plug-in's size; the window shown at that size;
-    // set_parent; show. False, with the reason, when any step fails; nothing stays open then.
+    // takes: create for X11 and embedded; the host's scale when it has one; when a size is given (as one kept from an
+    // earlier session is), that size adjusted and set; the plug-in's size; the window shown at that size; set_parent;
+    // show. False, with the reason, when any step fails; nothing stays open then.
     bool openGui (std::string& error, std::uint32_t width = 0, std::uint32_t height = 0);
     // Hides and destroys the plug-in's editor, then closes the window.
     void closeGui();

@@ -6,8 +6,11 @@
 #include "ClapModuleFixture.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/ModuleSettings.h"
 #include "tests/support/Screenshot.h"
 #include "tools/host/X11Image.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -127,4 +130,122 @@ TEST_F (ClapEditorTest, OffersItsShapeAndLimitsForResizing)
         EXPECT_EQ (height, row.adjustedHeight) << row.width << "x" << row.height;
     }
     gui->destroy (plugin);
+}
+
+// A new user's first opening: an editor the host creates and destroys without showing it is no
+// opening, and the quick start waits for the one the host shows.
+TEST_F (ClapEditorTest, OnlyAnEditorShownOnTheScreenSpendsTheFirstOpening)
+{
+    // A new user: the module reads its settings afresh once its last instance has gone.
+    host.reset();
+    ostrel::test::writeModuleSettings (false);
+    create();
+
+    const auto* gui = host->gui();
+    const auto* plugin = host->plugin();
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    host->idle (100);
+    gui->destroy (plugin);
+    // The editor has gone with whatever it had posted, so nothing can mark it later.
+    host->idle (50);
+    EXPECT_FALSE (ostrel::test::moduleSettingsFlag ("quickStartSeen")) << "spent on an editor nobody saw";
+
+    open();
+    EXPECT_TRUE (ostrel::test::waitUntil ([] { return ostrel::test::moduleSettingsFlag ("quickStartSeen"); },
+                                          [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs));
+    host->closeGui();
+}
+
+namespace
+{
+// The editor's scale as the plug-in's state stores it; 0 when it stores none.
+double storedUiSize (ostrel::host::ClapHost& host)
+{
+    std::vector<std::uint8_t> block;
+    if (!host.saveState (block, SIZE_MAX))
+        return -1.0;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.data(), (int) block.size());
+    return xml != nullptr ? xml->getDoubleAttribute ("uiSize", 0.0) : -1.0;
+}
+} // namespace
+
+// The user picks 150 % from the menu (by keyboard: MENU, then down to "UI size", into it and
+// down to "150 %") in a host that refuses the editor's request to resize its window. Editor and
+// window stay at 100 %, and so do the stored scale and the next opening.
+TEST_F (ClapEditorTest, AScaleTheHostRefusesGoesBackToWhatTheWindowShows)
+{
+    ostrel::host::ClapHostOptions refusing;
+    refusing.acceptResizeRequests = false;
+    create (refusing);
+    open();
+    auto& window = *host->guiWindow();
+    const auto step = [this] { host->idle (kIdleStepMs); };
+    const auto menusOpen = [&window, before = window.otherScreenWindows().size()] (int count)
+    { return [&window, before, count] { return window.otherScreenWindows().size() == before + count; }; };
+
+    // The MENU key at the top bar's right end.
+    constexpr int kMenuX = 973, kMenuY = 20;
+    ASSERT_TRUE (window.click (kMenuX, kMenuY));
+    ASSERT_TRUE (ostrel::test::waitUntil (menusOpen (1), step, kPaintPatienceMs)) << "the main menu did not open";
+    // Init preset, Load preset file, Save preset file, Open presets folder, Show hidden presets,
+    // Keep preset list open, then UI size.
+    for (int i = 0; i < 7; ++i)
+        window.pressKey (kMenuX, kMenuY, "Down");
+    window.pressKey (kMenuX, kMenuY, "Right");
+    ASSERT_TRUE (ostrel::test::waitUntil (menusOpen (2), step, kPaintPatienceMs)) << "no UI size menu";
+    // 75 % is chosen on the way in.
+    for (int i = 0; i < 3; ++i)
+        window.pressKey (kMenuX, kMenuY, "Down");
+    window.pressKey (kMenuX, kMenuY, "Return");
+    ASSERT_TRUE (
+        ostrel::test::waitUntil ([this] { return host->requests().guiResize.load() > 0; }, step, kPaintPatienceMs))
+        << "the editor never asked for a new size";
+    EXPECT_EQ (host->requests().guiResize.load(), 1);
+    ASSERT_TRUE (ostrel::test::waitUntil (menusOpen (0), step, kPaintPatienceMs));
+
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+    EXPECT_EQ (width, 1000u);
+    EXPECT_EQ (height, 500u);
+    EXPECT_EQ (window.width(), 1000);
+    EXPECT_DOUBLE_EQ (storedUiSize (*host), 1.0) << "the state keeps a scale the window never showed";
+
+    host->closeGui();
+    open();
+    ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+    EXPECT_EQ (width, 1000u) << "the next opening is at a scale the host refused";
+}
+
+// A HiDPI host whose scale is 2 on a display the framework reads as 1: the editor opens at 100 %
+// in a window of twice its size, painted all over, and a click lands where it shows.
+TEST_F (ClapEditorTest, TakesTheHostsScale)
+{
+    ostrel::host::ClapHostOptions hiDpi;
+    hiDpi.guiScale = 2.0;
+    create (hiDpi);
+    open();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (host->gui()->get_size (host->plugin(), &width, &height));
+    EXPECT_EQ (width, 2000u);
+    EXPECT_EQ (height, 1000u);
+
+    auto& window = *host->guiWindow();
+    ostrel::host::X11Pixels shown;
+    std::string error;
+    ASSERT_TRUE (window.capture (shown, error)) << error;
+    EXPECT_EQ (shown.width, 2000);
+    EXPECT_EQ (shown.height, 1000);
+    EXPECT_TRUE (ostrel::host::looksPainted (shown)) << ostrel::host::paintSummary (shown);
+    ostrel::test::saveScreenshot (ostrel::host::toImage (shown), "clap-editor-host-scale-2.png");
+    EXPECT_DOUBLE_EQ (storedUiSize (*host), 0.0) << "the host's scale is no choice of the user's";
+
+    // The MENU key, at twice its place on the design surface.
+    const auto before = window.otherScreenWindows().size();
+    ASSERT_TRUE (window.click (2 * 973, 2 * 20));
+    EXPECT_TRUE (ostrel::test::waitUntil ([&] { return window.otherScreenWindows().size() == before + 1; },
+                                          [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs))
+        << "the main menu did not open";
+    window.pressKey (2 * 973, 2 * 20, "Escape");
+    EXPECT_TRUE (ostrel::test::waitUntil ([&] { return window.otherScreenWindows().size() == before; },
+                                          [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs));
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -186,12 +187,26 @@ TEST_F (EditorWindowTest, SizesKeepTheEditorsShapeAndLimits)
     EXPECT_EQ (width, 600u);
     EXPECT_EQ (height, 300u);
 
-    // The host's scale is taken when it is the display's, which the editor renders at anyway.
+    // The host's scale is the window's, whatever the display's: twice the display's doubles the
+    // window around the same editor, and sizes go on crossing in the window's pixels.
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
     EXPECT_TRUE (gui->set_scale (plugin(), display->scale));
-    EXPECT_FALSE (gui->set_scale (plugin(), display->scale * 2.0));
-    EXPECT_FALSE (gui->set_scale (plugin(), std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_TRUE (gui->get_size (plugin(), &width, &height));
+    EXPECT_EQ (width, (std::uint32_t) std::lround (600 * display->scale));
+    EXPECT_TRUE (gui->set_scale (plugin(), display->scale * 2.0));
+    ASSERT_TRUE (gui->get_size (plugin(), &width, &height));
+    EXPECT_EQ (width, (std::uint32_t) std::lround (1200 * display->scale));
+    EXPECT_EQ (height, (std::uint32_t) std::lround (600 * display->scale));
+    EXPECT_EQ (editor()->getWidth(), 600) << "the editor's own size stays";
+    // The editor's limits, 800 x 400 at most, now take twice as many pixels.
+    std::uint32_t w = 5000, h = 5000;
+    ASSERT_TRUE (gui->adjust_size (plugin(), &w, &h));
+    EXPECT_EQ (w, (std::uint32_t) std::lround (1600 * display->scale));
+    EXPECT_EQ (h, (std::uint32_t) std::lround (800 * display->scale));
+
+    for (const double refused : { std::numeric_limits<double>::quiet_NaN(), 0.0, -1.0, 100.0 })
+        EXPECT_FALSE (gui->set_scale (plugin(), refused)) << refused;
     gui->destroy (plugin());
 }
 
@@ -311,4 +326,42 @@ TEST_F (EditorWindowTest, TheEditorGoesHoweverTheHostEndsIt)
     ASSERT_TRUE (open());
     host->destroy();
     EXPECT_EQ (ProbeEditor::alive, 0);
+}
+
+namespace
+{
+int openMenuWindows()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+            ++count;
+    return count;
+}
+} // namespace
+
+// A menu open elsewhere in the process, in another instance's editor or in the host's own window:
+// the host closing this instance's editor leaves it open.
+TEST_F (EditorWindowTest, ClosingTheEditorLeavesMenusOpenElsewhereInTheProcess)
+{
+    ASSERT_TRUE (open());
+    juce::Component elsewhere;
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.setBounds (0, 600, 300, 200);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+    // The user has clicked into that window: a menu of an application without focus closes.
+    elsewhere.grabKeyboardFocus();
+    host->idle (50);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&elsewhere));
+    ASSERT_TRUE (idleUntil ([] { return openMenuWindows() == 1; }));
+
+    host->closeGui();
+    host->idle (50);
+    EXPECT_EQ (openMenuWindows(), 1) << "closing the editor closed a menu it did not open";
+    juce::PopupMenu::dismissAllActiveMenus();
 }

@@ -165,3 +165,65 @@ TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnT
     }
     host.destroy();
 }
+
+// CLAP has the host make main-thread calls from one thread only; a faulty host makes them from
+// two at once. Without timers or file descriptors in the host each call is handed to the
+// plug-in's own message thread, and every one of them must come back with its answer.
+TEST (ClapThreads, MainThreadCallsFromTwoThreadsAtOnceAllComeBack)
+{
+    const auto module = inProcessModule();
+    ASSERT_NE (module, nullptr);
+    // Left to leak should a caller never come back, so that what it uses stays valid.
+    auto host = std::make_unique<ClapHost> (ostrel::host::ClapHostOptions { false, false, true });
+    std::string error;
+    ASSERT_TRUE (host->create (*module, kPluginId, error)) << error;
+
+    constexpr int kCallers = 2;
+    constexpr int kCallsEach = 300;
+    // Each caller its own parameter, so that an answer meant for the other shows.
+    const clap_id ids[kCallers] { idOf ("output"), idOf ("drive") };
+    std::string expected[kCallers];
+    for (int caller = 0; caller < kCallers; ++caller)
+        ASSERT_TRUE (host->valueToText (ids[caller], 1.5, expected[caller]));
+    ASSERT_NE (expected[0], expected[1]);
+    auto answered = std::make_shared<std::atomic<int>> (0);
+    auto wrong = std::make_shared<std::atomic<int>> (0);
+    auto finished = std::make_shared<std::atomic<int>> (0);
+    auto go = std::make_shared<std::atomic<bool>> (false);
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller)
+        callers.emplace_back (
+            [host = host.get(), answered, wrong, finished, go, id = ids[caller], want = expected[caller]]
+            {
+                while (!go->load())
+                    std::this_thread::yield();
+                for (int call = 0; call < kCallsEach; ++call)
+                {
+                    std::string shown;
+                    if (host->valueToText (id, 1.5, shown) && shown == want)
+                        ++*answered;
+                    else
+                        ++*wrong;
+                }
+                ++*finished;
+            });
+    go->store (true);
+
+    // Each call takes well under a millisecond; the bound holds on a loaded machine.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds ((int) (20000 * ostrel::test::testTimeScale()));
+    while (finished->load() < kCallers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    if (finished->load() < kCallers)
+    {
+        for (auto& caller : callers)
+            caller.detach();
+        host.release();
+        FAIL() << "a caller never came back: " << answered->load() << " calls answered";
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ (answered->load(), kCallers * kCallsEach);
+    EXPECT_EQ (wrong->load(), 0);
+    host->destroy();
+}

@@ -26,6 +26,21 @@ inline double testTimeScale()
     return scale;
 }
 
+// Waits until the condition holds, looking every few milliseconds, for at most timeoutMs (stretched
+// as the timers are); whether it came to hold. Runs no messages.
+template <typename Condition>
+bool waitUntil (Condition&& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs * testTimeScale();
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return condition();
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+
 // Runs the calling thread's message loop for a while, so timers and async updates fire.
 inline void pumpMessages (int milliseconds)
 {

@@ -168,6 +168,11 @@ juce::String httpGet (const juce::URL& address, const juce::String& body, int ti
         restrictToWebSchemes (c.get());
         curl::easy_setopt (c.get(), CURLOPT_FOLLOWLOCATION, 0L);
         curl::easy_setopt (c.get(), CURLOPT_NOSIGNAL, 1L);
+        // A name lookup that outlasts the transfer is left to finish on libcurl's own thread
+        // instead of being waited for: the system's resolver cannot be interrupted, and with a
+        // name server that never answers it takes far longer than the deadline (libcurl stays
+        // loaded for it, CurlLibrary.cpp).
+        curl::easy_setopt (c.get(), CURLOPT_QUICK_EXIT, 1L);
         curl::easy_setopt (c.get(), CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmin ((long) timeoutMs, remainingMs));
         curl::easy_setopt (c.get(), CURLOPT_TIMEOUT_MS, remainingMs);
         curl::easy_setopt (c.get(), CURLOPT_MAXFILESIZE, (long) kMaxReplyBytes);

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -127,7 +128,9 @@ std::vector<std::string> libcurlFiles()
         {
             char resolved[PATH_MAX];
             const auto path = std::string (folder) + "/" + name;
-            if (::realpath (path.c_str(), resolved) != nullptr)
+            // Each once: a second mount over the same file would land on the first one's source.
+            if (::realpath (path.c_str(), resolved) != nullptr &&
+                std::find (found.begin(), found.end(), resolved) == found.end())
                 found.emplace_back (resolved);
         }
     return found;

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -51,13 +52,17 @@ void print (const char* name, double value)
     std::fflush (stdout);
 }
 
-// A home of its own where the daily check is due and goes to the built-in address.
+// A home of its own where the daily check is due and goes to the built-in address: inside the
+// test's home, which goes with the test's run even when this process does not live to remove it.
 bool makeHome()
 {
-    char pattern[] = "/tmp/ostrel-stalled-XXXXXX";
-    if (::mkdtemp (pattern) == nullptr)
+    const char* testHome = std::getenv ("HOME");
+    if (testHome == nullptr)
         return false;
-    ::setenv ("HOME", pattern, 1);
+    auto pattern = std::string (testHome) + "/stalled-lookup-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return false;
+    ::setenv ("HOME", pattern.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     ::unsetenv ("XDG_DATA_HOME");
     const auto settings = juce::File (pattern).getChildFile ("Vesk DSP/OSTREL/settings.xml");

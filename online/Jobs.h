@@ -5,7 +5,8 @@
 
 // Background work of the online services. Each kind of work has one slot holding at most one
 // thread; a slot refuses new work while its thread still runs, so repeated requests never pile up
-// threads. The threads outlive editors but not processors: the last processor to go stops them.
+// threads. The threads outlive editors but not processors: the last processor to go asks them to
+// stop and waits a bounded time for them.
 namespace vesk::online
 {
 // The slot of the update check, the only kind of work there is.

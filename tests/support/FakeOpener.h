@@ -59,7 +59,7 @@ public:
     }
 
     // The descriptors above the standard three that the last call had open, as "number -> what it
-    // is", once lastCall has seen it finish; the listing's own reading of them is left out.
+    // is", once lastCall has seen it finish.
     juce::StringArray lastDescriptorsAbove2() const
     {
         juce::StringArray open;
@@ -70,7 +70,8 @@ public:
             const auto number =
                 line.upToFirstOccurrenceOf (" -> ", false, false).fromLastOccurrenceOf (" ", false, false);
             const auto what = line.fromFirstOccurrenceOf (" -> ", false, false);
-            if (number.getIntValue() > 2 && !what.matchesWildcard ("/proc/*/fd", false))
+            // The listing's own reading of the folder shows as that folder, or as nothing once closed.
+            if (number.getIntValue() > 2 && what.isNotEmpty() && !what.matchesWildcard ("/proc/*/fd", false))
                 open.add (number + " -> " + what);
         }
         return open;

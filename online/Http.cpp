@@ -2,7 +2,7 @@
 
 #include "state/StrictUtf8.h"
 
-#include <curl/curl.h>
+#include "online/CurlLibrary.h"
 
 #include <memory>
 #include <mutex>
@@ -21,26 +21,18 @@ constexpr long kStatusOk = 200;
 
 struct CurlDeleter
 {
-    void operator() (CURL* c) const { curl_easy_cleanup (c); }
-    void operator() (CURLU* u) const { curl_url_cleanup (u); }
-    void operator() (curl_slist* l) const { curl_slist_free_all (l); }
-    void operator() (char* s) const { curl_free (s); }
+    void operator() (CURL* c) const { curl::easy_cleanup (c); }
+    void operator() (CURLU* u) const { curl::url_cleanup (u); }
+    void operator() (curl_slist* l) const { curl::slist_free_all (l); }
+    void operator() (char* s) const { curl::free (s); }
 };
 template <typename T>
 using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 
-bool curlReady()
-{
-    // libcurl's global set-up is not safe to run on two threads at once on every build; it runs
-    // once here, before any handle is made. The framework's own URL streams take no part.
-    static const bool ready = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
 juce::String part (CURLU* url, CURLUPart which)
 {
     char* raw = nullptr;
-    if (curl_url_get (url, which, &raw, 0) != CURLUE_OK || raw == nullptr)
+    if (curl::url_get (url, which, &raw, 0) != CURLUE_OK || raw == nullptr)
         return {};
     const CurlPtr<char> owned (raw);
     return juce::String::fromUTF8 (raw);
@@ -68,8 +60,10 @@ bool isLoopbackHost (const juce::String& host)
 // host is taken from libcurl's own parse so that the check and the connection agree on it.
 CurlPtr<CURLU> allowedUrl (const juce::String& address, bool plainHttpAllowed = true)
 {
-    CurlPtr<CURLU> url (curl_url());
-    if (url == nullptr || curl_url_set (url.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
+    if (!curl::load())
+        return {};
+    CurlPtr<CURLU> url (curl::url());
+    if (url == nullptr || curl::url_set (url.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
         return {};
 
     const auto scheme = part (url.get(), CURLUPART_SCHEME).toLowerCase();
@@ -125,11 +119,11 @@ int watchForStop (void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 void restrictToWebSchemes (CURL* c)
 {
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt (c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt (c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl::easy_setopt (c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::easy_setopt (c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt (c, CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt (c, CURLOPT_REDIR_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl::easy_setopt (c, CURLOPT_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl::easy_setopt (c, CURLOPT_REDIR_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
 }
 } // namespace
@@ -151,7 +145,7 @@ juce::String userAgent()
 
 juce::String httpGet (const juce::URL& address, const juce::String& body, int timeoutMs)
 {
-    if (!curlReady() || timeoutMs <= 0)
+    if (!curl::load() || timeoutMs <= 0)
         return {};
 
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs + kTransferMarginMs;
@@ -170,7 +164,7 @@ juce::String httpGet (const juce::URL& address, const juce::String& body, int ti
         if (url == nullptr || remainingMs <= 0 || juce::Thread::currentThreadShouldExit())
             return {};
 
-        const CurlPtr<CURL> c (curl_easy_init());
+        const CurlPtr<CURL> c (curl::easy_init());
         if (c == nullptr)
             return {};
 
@@ -178,44 +172,49 @@ juce::String httpGet (const juce::URL& address, const juce::String& body, int ti
         if (post)
         {
             // "Expect:" keeps libcurl from holding a larger body back for a 100 Continue.
-            headers.reset (curl_slist_append (nullptr, "Content-Type: application/json"));
+            headers.reset (curl::slist_append (nullptr, "Content-Type: application/json"));
             if (headers != nullptr)
-                curl_slist_append (headers.get(), "Expect:"); // appends in place to a list
+                curl::slist_append (headers.get(), "Expect:"); // appends in place to a list
         }
 
         Transfer transfer;
-        curl_easy_setopt (c.get(), CURLOPT_CURLU, url.get());
+        curl::easy_setopt (c.get(), CURLOPT_CURLU, url.get());
         // A proxy from the environment would take a loopback address to the proxy's own machine.
         if (isLoopbackUrl (url.get()))
-            curl_easy_setopt (c.get(), CURLOPT_PROXY, "");
+            curl::easy_setopt (c.get(), CURLOPT_PROXY, "");
         restrictToWebSchemes (c.get());
-        curl_easy_setopt (c.get(), CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt (c.get(), CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt (c.get(), CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmin ((long) timeoutMs, remainingMs));
-        curl_easy_setopt (c.get(), CURLOPT_TIMEOUT_MS, remainingMs);
-        curl_easy_setopt (c.get(), CURLOPT_MAXFILESIZE, (long) kMaxReplyBytes);
-        curl_easy_setopt (c.get(), CURLOPT_USERAGENT, agent.toRawUTF8());
-        curl_easy_setopt (c.get(), CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt (c.get(), CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt (c.get(), CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt (c.get(), CURLOPT_XFERINFOFUNCTION, watchForStop);
+        curl::easy_setopt (c.get(), CURLOPT_FOLLOWLOCATION, 0L);
+        curl::easy_setopt (c.get(), CURLOPT_NOSIGNAL, 1L);
+        // A name lookup that outlasts the transfer is left to finish on libcurl's own thread
+        // instead of being waited for: the system's resolver cannot be interrupted, and with a
+        // name server that never answers it takes far longer than the deadline (libcurl stays
+        // loaded for it, CurlLibrary.cpp).
+        curl::easy_setopt (c.get(), CURLOPT_QUICK_EXIT, 1L);
+        curl::easy_setopt (c.get(), CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmin ((long) timeoutMs, remainingMs));
+        curl::easy_setopt (c.get(), CURLOPT_TIMEOUT_MS, remainingMs);
+        curl::easy_setopt (c.get(), CURLOPT_MAXFILESIZE, (long) kMaxReplyBytes);
+        curl::easy_setopt (c.get(), CURLOPT_USERAGENT, agent.toRawUTF8());
+        curl::easy_setopt (c.get(), CURLOPT_WRITEFUNCTION, collect);
+        curl::easy_setopt (c.get(), CURLOPT_WRITEDATA, &transfer);
+        curl::easy_setopt (c.get(), CURLOPT_NOPROGRESS, 0L);
+        curl::easy_setopt (c.get(), CURLOPT_XFERINFOFUNCTION, watchForStop);
         if (post)
         {
-            curl_easy_setopt (c.get(), CURLOPT_POSTFIELDSIZE, (long) bodyBytes.size());
-            curl_easy_setopt (c.get(), CURLOPT_POSTFIELDS, bodyBytes.data());
-            curl_easy_setopt (c.get(), CURLOPT_HTTPHEADER, headers.get());
+            curl::easy_setopt (c.get(), CURLOPT_POSTFIELDSIZE, (long) bodyBytes.size());
+            curl::easy_setopt (c.get(), CURLOPT_POSTFIELDS, bodyBytes.data());
+            curl::easy_setopt (c.get(), CURLOPT_HTTPHEADER, headers.get());
         }
 
-        if (curl_easy_perform (c.get()) != CURLE_OK || transfer.tooLong)
+        if (curl::easy_perform (c.get()) != CURLE_OK || transfer.tooLong)
             return {};
 
         long status = 0;
-        curl_easy_getinfo (c.get(), CURLINFO_RESPONSE_CODE, &status);
+        curl::easy_getinfo (c.get(), CURLINFO_RESPONSE_CODE, &status);
 
         if (status >= 300 && status < 400)
         {
             char* target = nullptr;
-            curl_easy_getinfo (c.get(), CURLINFO_REDIRECT_URL, &target);
+            curl::easy_getinfo (c.get(), CURLINFO_REDIRECT_URL, &target);
             if (target == nullptr)
                 return {};
             next = juce::String::fromUTF8 (target);

@@ -8,6 +8,9 @@ namespace vesk::online
 // The most a reply may hold; a longer one is a failure.
 constexpr int kMaxReplyBytes = 64 * 1024;
 
+// libcurl is loaded by the first fetch or address check (CurlLibrary.h); without it every fetch
+// fails and no address is allowed.
+
 // Fetches the address: a GET, or a POST of body as application/json when body is not empty. The
 // reply text, or an empty text on any failure: no connection, a status other than 200, a reply
 // over kMaxReplyBytes, more than 5 redirects, an address (the first or a redirect's) that is

@@ -5,7 +5,8 @@
 
 // Background work of the online services. Each kind of work has one slot holding at most one
 // thread; a slot refuses new work while its thread still runs, so repeated requests never pile up
-// threads. The threads outlive editors but not processors: the last processor to go stops them.
+// threads. The threads outlive editors but not processors: the last processor to go asks them to
+// stop and waits a bounded time for them.
 namespace vesk::online
 {
 // The slot of the update check, the only kind of work there is.
@@ -18,8 +19,13 @@ extern std::atomic<int> processorCount;
 // work still runs. Any thread.
 bool runJob (int slot, std::function<void()> work);
 
-// Asks every slot's thread to stop, waits up to 6000 ms for each and empties the slots.
-void stopAllJobs();
+// How long the last processor's destruction waits for the jobs to end, all of them together.
+constexpr int kJobStopTimeoutMs = 6000;
+
+// Asks every slot's thread to stop, waits up to waitMs for them all and empties the slots. No
+// thread is ever killed: one that has not ended by then is left to end on its own, owning its
+// job; the module stays loaded for as long as that thread runs.
+void stopAllJobs (int waitMs = kJobStopTimeoutMs);
 
 // Called by the processor's destructor: lowers processorCount and, for the last processor,
 // stops every job.

@@ -1,21 +1,24 @@
 #include "style/SystemOpen.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <cerrno>
+#include <string>
 
 namespace vesk
 {
 namespace
 {
-// Openers still running; each finished one is reaped at the next start, so that a long session
-// leaves no defunct processes behind.
-std::vector<std::unique_ptr<juce::ChildProcess>>& launched()
+// Only calls that are safe between fork and exec in a process with other threads (the host's):
+// no allocation, no lock, nothing that a library may have left half done.
+void closeDescriptorsAbove2 (long highest)
 {
-    static std::vector<std::unique_ptr<juce::ChildProcess>> processes;
-    return processes;
+    if (::close_range (3, ~0u, 0) == 0)
+        return;
+    for (long fd = 3; fd < highest; ++fd)
+        ::close ((int) fd);
 }
 } // namespace
 
@@ -40,16 +43,41 @@ bool openInSystem (const juce::String& target, const juce::File& opener)
     if (target.isEmpty() || target.startsWithChar ('-') || !opener.existsAsFile())
         return false;
 
-    auto& processes = launched();
-    processes.erase (
-        std::remove_if (processes.begin(), processes.end(), [] (const auto& p) { return !p->isRunning(); }),
-        processes.end());
-
-    auto process = std::make_unique<juce::ChildProcess>();
-    // No output streams: the opener's output goes nowhere rather than into a pipe nobody reads.
-    if (!process->start (juce::StringArray { opener.getFullPathName(), target }, 0))
+    // Everything the children need is made before the first fork.
+    auto program = opener.getFullPathName().toStdString();
+    auto argument = target.toStdString();
+    char* const arguments[] = { program.data(), argument.data(), nullptr };
+    const long highest = ::sysconf (_SC_OPEN_MAX);
+    // The opener's output goes nowhere rather than into the host's terminal or log.
+    const int nowhere = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0)
         return false;
-    processes.push_back (std::move (process));
-    return true;
+
+    // Two forks: the first child starts the opener and ends at once, so the opener is the
+    // system's to reap when it ends, never the host's (whose SIGCHLD is not ours to handle) or
+    // this module's (which may be unloaded long before then); and only the short-lived first
+    // child is waited for here. _Fork runs none of the host's fork handlers.
+    const pid_t starter = ::_Fork();
+    if (starter == 0)
+    {
+        const pid_t openerProcess = ::_Fork();
+        if (openerProcess != 0)
+            ::_exit (openerProcess > 0 ? 0 : 1);
+        // The opener inherits none of the host's files, sockets or pipes.
+        ::dup2 (nowhere, STDOUT_FILENO);
+        ::dup2 (nowhere, STDERR_FILENO);
+        closeDescriptorsAbove2 (highest);
+        ::execv (arguments[0], arguments);
+        ::_exit (127);
+    }
+    ::close (nowhere);
+    if (starter < 0)
+        return false;
+
+    int status = 0;
+    while (::waitpid (starter, &status, 0) < 0)
+        if (errno != EINTR)
+            return true; // reaped already, by the host's handler or by a system told to
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 } // namespace vesk

@@ -14,6 +14,8 @@ juce::File systemOpener();
 
 // Starts the opener with the target (an absolute path or an address) as its one argument. False
 // when it did not start: no opener, a target that is empty or would read as an option, or the
-// process could not be made. The opener is given for tests; it defaults to systemOpener().
+// process could not be made. The opener runs on its own: it is not this process's child, so
+// nothing here waits for it or reaps it, and it inherits no descriptor but the standard three (its
+// output goes to /dev/null). The opener is given for tests; it defaults to systemOpener().
 bool openInSystem (const juce::String& target, const juce::File& opener = systemOpener());
 } // namespace vesk

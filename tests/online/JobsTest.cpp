@@ -3,6 +3,7 @@
 #include "processor/OstrelProcessor.h"
 
 #include "tests/online/LocalHttpServer.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,36 @@ TEST_F (JobsTest, StopAllJobsEndsARunningJob)
     vesk::online::stopAllJobs();
     EXPECT_TRUE (job.ended);
     EXPECT_TRUE (runJob (updateJobSlot, [] {}));
+}
+
+TEST_F (JobsTest, AJobThatOutlastsTheWaitIsLeftToEndOnItsOwnNeverKilled)
+{
+    // Work that does not watch for the stop request, as one blocked in a system call would not.
+    // Shared, since the test returns only after the work has ended but the work must not depend
+    // on that.
+    struct Blocked
+    {
+        juce::WaitableEvent started, release;
+        std::atomic<bool> ended { false };
+    };
+    const auto blocked = std::make_shared<Blocked>();
+    ASSERT_TRUE (runJob (updateJobSlot,
+                         [blocked]
+                         {
+                             blocked->started.signal();
+                             blocked->release.wait (-1);
+                             blocked->ended = true;
+                         }));
+    ASSERT_TRUE (blocked->started.wait (kWaitMs));
+
+    vesk::online::stopAllJobs (50);
+    EXPECT_FALSE (blocked->ended);
+    EXPECT_TRUE (startWhenFree ([] {})) << "the slot is free again";
+
+    // A killed thread would never get here (and, cancelled inside the wait, would abort the
+    // process).
+    blocked->release.signal();
+    EXPECT_TRUE (ostrel::test::waitUntil ([&blocked] { return blocked->ended.load(); }, kWaitMs));
 }
 
 TEST_F (JobsTest, OnlyTheLastProcessorStopsTheJobs)

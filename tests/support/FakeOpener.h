@@ -7,7 +7,8 @@
 namespace ostrel::test
 {
 // An xdg-open first on the search path for as long as it lives, recording the arguments of each
-// call as one line per argument; the real search path comes back afterwards.
+// call as one line per argument, and its process, its parent and the descriptors it was given; the
+// real search path comes back afterwards.
 class FakeOpener
 {
 public:
@@ -15,7 +16,12 @@ public:
     {
         folder.createDirectory();
         const auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
+        // Its process, its parent and its open descriptors (as the programs it starts inherit them; the
+        // shell's own hold on the script is not passed on) are recorded before the call's
+        // arguments, so that they are there once the call is.
+        script.replaceWithText ("#!/bin/sh\necho $$ $PPID > \"" + process.getFullPathName() +
+                                    "\"\nls -l /proc/self/fd > \"" + descriptorListing.getFullPathName() +
+                                    "\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
                                     record.getFullPathName() + ".part\"\nmv \"" + record.getFullPathName() +
                                     ".part\" \"" + record.getFullPathName() + "\"\n",
                                 false, false, "\n");
@@ -42,6 +48,35 @@ public:
         return lines;
     }
 
+    // The process ids of the last call and of its parent, once lastCall has seen it finish.
+    int lastProcess() const
+    {
+        return process.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getIntValue();
+    }
+    int lastParent() const
+    {
+        return process.loadFileAsString().fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    }
+
+    // The descriptors above the standard three that the last call had open, as "number -> what it
+    // is", once lastCall has seen it finish.
+    juce::StringArray lastDescriptorsAbove2() const
+    {
+        juce::StringArray open;
+        for (const auto& line : juce::StringArray::fromLines (descriptorListing.loadFileAsString()))
+        {
+            if (!line.contains (" -> "))
+                continue;
+            const auto number =
+                line.upToFirstOccurrenceOf (" -> ", false, false).fromLastOccurrenceOf (" ", false, false);
+            const auto what = line.fromFirstOccurrenceOf (" -> ", false, false);
+            // The listing's own reading of the folder shows as that folder, or as nothing once closed.
+            if (number.getIntValue() > 2 && what.isNotEmpty() && !what.matchesWildcard ("/proc/*/fd", false))
+                open.add (number + " -> " + what);
+        }
+        return open;
+    }
+
     // The stand-in itself, for callers that are given their opener.
     juce::File program() const { return folder.getChildFile ("xdg-open"); }
 
@@ -53,5 +88,7 @@ private:
     juce::File folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ostrel-opener", {}, false);
     juce::File record = folder.getChildFile ("calls");
+    juce::File process = folder.getChildFile ("process");
+    juce::File descriptorListing = folder.getChildFile ("descriptors");
 };
 } // namespace ostrel::test

@@ -42,6 +42,15 @@ bool waitUntil (Condition&& holds, Step&& step, int timeoutMs)
     return true;
 }
 
+// Waits until the condition holds, looking every few milliseconds, for at most timeoutMs (stretched
+// as above); whether it came to hold. Runs no messages.
+template <typename Condition>
+bool waitUntil (Condition&& holds, int timeoutMs)
+{
+    return waitUntil (
+        holds, [] { juce::Thread::sleep (2); }, timeoutMs);
+}
+
 // Runs the calling thread's message loop until the condition holds, or for at most the time
 // given (stretched as above); whether it came to hold.
 template <typename Condition>

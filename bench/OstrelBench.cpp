@@ -1,5 +1,5 @@
 #include "dsp/VectorTanh.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 
 #include <hwy/targets.h>
 
@@ -134,7 +134,7 @@ void timeBlocks (benchmark::State& state, Feeder& feeder, double rate)
 // One instance, 48 kHz stereo, 512-sample blocks, at one "os" and "stage" index.
 void Process (benchmark::State& state, int osIndex, int stage)
 {
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     makeEverythingWork (processor, osIndex, stage);
     processor.prepareToPlay (kRate, kBlock);
     const auto source = makeNoise (kSignalLevel);
@@ -146,7 +146,7 @@ void Process (benchmark::State& state, int osIndex, int stage)
 // should cost little more than one of 512, and mono no more than stereo.
 void Shape (benchmark::State& state, int blockSize, int channels)
 {
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     if (channels == 1)
         processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } });
     makeEverythingWork (processor, 0, 1);
@@ -161,7 +161,7 @@ void Shape (benchmark::State& state, int blockSize, int channels)
 // a sample costs in blocks of 32 over what it costs in blocks of 512.
 void SmallBlockCost (benchmark::State& state)
 {
-    OstrelProcessor small, large;
+    OstrelPlugin small, large;
     for (auto* processor : { &small, &large })
         makeEverythingWork (*processor, 0, 1);
     small.prepareToPlay (kRate, 32);
@@ -186,7 +186,7 @@ void SmallBlockCost (benchmark::State& state)
 // would turn subnormal and slow the processor down.
 void LoudThenSilence (benchmark::State& state, bool timeSilence)
 {
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     makeEverythingWork (processor, 2, 2); // 4x IRON: the heaviest path
     processor.prepareToPlay (kRate, kBlock);
     const auto loud = makeNoise (1.0f);
@@ -228,7 +228,7 @@ void HighRate (benchmark::State& state, bool glided)
                 setRaw (p, (frequency + suffix).toRawUTF8(), kHighestStep);
     };
 
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     setRaw (processor, "os", 2.0f);
     setRaw (processor, "stage", 1.0f);
     if (!glided)

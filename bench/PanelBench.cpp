@@ -2,7 +2,7 @@
 // it, that is the tick itself plus the painting of exactly the area the tick asked for.
 
 #include "panel/OstrelPanel.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +88,7 @@ public:
         return area;
     }
 
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     RecordingPanel panel { processor, {} };
 
 private:

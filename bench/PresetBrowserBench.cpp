@@ -7,7 +7,7 @@
 #include "browser/PresetBrowser.h"
 #include "browser/PresetCallbacks.h"
 #include "browser/PresetListModel.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 #include "state/FactoryPresetTable.h"
 #include "state/PresetFile.h"
 #include "state/PresetLists.h"
@@ -74,7 +74,7 @@ struct Library
 {
     Library() { writeUserLibrary (processor); }
 
-    OstrelProcessor processor;
+    OstrelPlugin processor;
 };
 
 // Built in main inside the framework's lifetime, and gone before it ends.

@@ -3,8 +3,8 @@
 
 #include "browser/PresetBrowser.h"
 
-#include "editor/GlassDrawing.h"
-#include "editor/GlassSettings.h"
+#include "style/GlassDrawing.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 #include "style/Typefaces.h"
 

@@ -1,7 +1,7 @@
 #include "editor/AboutCard.h"
 
-#include "editor/GlassDrawing.h"
-#include "editor/GlassSettings.h"
+#include "style/GlassDrawing.h"
+#include "style/GlassSettings.h"
 #include "style/SystemOpen.h"
 #include "style/Typefaces.h"
 

@@ -1,9 +1,9 @@
 #include "editor/AboutInfo.h"
 
-#include "editor/GlassSettings.h"
 #include "online/UpdateChecker.h"
 #include "panel/Resources.h"
 #include "style/BuildNumber.h"
+#include "style/GlassSettings.h"
 #include "style/SystemOpen.h"
 
 namespace kelvra::ui

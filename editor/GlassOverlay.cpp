@@ -1,7 +1,7 @@
 #include "editor/GlassOverlay.h"
 
-#include "editor/Blur.h"
-#include "editor/GlassSettings.h"
+#include "style/Blur.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 
 namespace vesk

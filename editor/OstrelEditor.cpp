@@ -1,9 +1,9 @@
 #include "editor/OstrelEditor.h"
 
-#include "editor/GlassSettings.h"
 #include "panel/Resources.h"
 #include "processor/OstrelProcessor.h"
 #include "state/SettingsStore.h"
+#include "style/GlassSettings.h"
 #include "style/HelpTexts.h"
 #include "style/Palette.h"
 

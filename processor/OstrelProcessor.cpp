@@ -1,11 +1,5 @@
 #include "processor/OstrelProcessor.h"
 
-#include "editor/OstrelEditor.h"
-#include "online/Jobs.h"
-#include "online/Log.h"
-#include "online/SystemReport.h"
-#include "panel/Resources.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,21 +31,7 @@ OstrelProcessor::OstrelProcessor()
     takeBlockValues();
     settingsValues.fill (std::numeric_limits<float>::quiet_NaN());
 
-    ++vesk::online::processorCount;
-    ++kelvra::ui::panelImageCacheUsers;
     latencyTimer.startTimer (kLatencyTimerMs);
-
-    vesk::diagnostics::appendLog ("Plug-in created: " + getName() + " " + JucePlugin_VersionString + ", " +
-                                  vesk::diagnostics::wrapperName (*this));
-}
-
-OstrelProcessor::~OstrelProcessor()
-{
-    // Before the platform goes. The panels' images stay decoded while any processor lives.
-    if (--kelvra::ui::panelImageCacheUsers == 0)
-        kelvra::ui::clearPanelImageCache();
-    // The online jobs outlive editors but not the last processor.
-    vesk::online::releaseJobsOfLastProcessor();
 }
 
 float OstrelProcessor::currentValue (size_t index) const noexcept
@@ -179,11 +159,6 @@ void OstrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     reportLatency (engine.latencySamples());
     pendingLatency.store (-1);
     inputRms.store (0.0f);
-
-    vesk::diagnostics::appendLog ("Prepared: " + juce::String (sampleRate, 0) + " Hz, block " +
-                                  juce::String (maximumExpectedSamplesPerBlock) + ", oversampling " +
-                                  juce::String (engine.factor()) + "x, latency " +
-                                  juce::String (engine.latencySamples()) + " samples");
 }
 
 void OstrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -269,11 +244,6 @@ bool OstrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return monoOrStereo && layouts.getMainInputChannelSet() == out && layouts.inputBuses.size() == 1;
 }
 
-juce::AudioProcessorEditor* OstrelProcessor::createEditor()
-{
-    return new OstrelEditor (*this);
-}
-
 void OstrelProcessor::setBoolParameter (const juce::String& id, bool wanted)
 {
     auto* parameter = apvts.getParameter (id);
@@ -317,12 +287,4 @@ void OstrelProcessor::getStateInformation (juce::MemoryBlock& destination)
 void OstrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     platform.setState (data, sizeInBytes);
-    if (!platform.lastStateAccepted())
-        vesk::diagnostics::appendLog ("Host state not restored: the block of " + juce::String (sizeInBytes) +
-                                      " bytes could not be read");
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OstrelProcessor();
 }

@@ -9,14 +9,15 @@
 #include <array>
 #include <atomic>
 
-// The plug-in's audio processor: both format layers create one per insert and drive it through
-// the juce::AudioProcessor interface. The audio path (processBlock, processBlockBypassed,
-// processInternal) reads only atomics, allocates nothing and takes no lock.
-class OstrelProcessor final : public juce::AudioProcessor
+// The plug-in's audio processor: the signal path, its parameters and its state platform, and
+// nothing above them. Hosts create OstrelPlugin, which adds the editor and the process-wide
+// services, and drive it through the juce::AudioProcessor interface. The audio path
+// (processBlock, processBlockBypassed, processInternal) reads only atomics, allocates nothing and
+// takes no lock.
+class OstrelProcessor : public juce::AudioProcessor
 {
 public:
     OstrelProcessor();
-    ~OstrelProcessor() override;
 
     const juce::String getName() const override { return "OSTREL"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -34,8 +35,9 @@ public:
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
 
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    // Without the views above it the processor has no editor of its own.
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
 
     int getNumPrograms() override;
     int getCurrentProgram() override;

@@ -1,11 +1,12 @@
 #include "state/SettingsStore.h"
 
-#include "online/Log.h"
 #include "state/FileLock.h"
 #include "state/SafeFileWrite.h"
 #include "state/UntrustedXml.h"
 
 #include <juce_events/juce_events.h>
+
+#include <atomic>
 
 #if !JUCE_WINDOWS
 #include <cerrno>
@@ -19,6 +20,14 @@ namespace vesk::settings
 {
 namespace
 {
+std::atomic<Reporter> reporter { nullptr };
+
+void tell (const juce::String& line)
+{
+    if (auto* report = reporter.load())
+        report (line);
+}
+
 // The framework's XML property format, as its own writer lays it out.
 const juce::Identifier kFileTag { "PROPERTIES" };
 const juce::Identifier kValueTag { "VALUE" };
@@ -431,7 +440,7 @@ private:
         if (!fileLock->isLocked() && fileLock->problem() != lastLockProblem)
         {
             lastLockProblem = fileLock->problem();
-            vesk::diagnostics::appendLog ("Settings saved without the lock between processes: " + lastLockProblem);
+            tell ("Settings saved without the lock between processes: " + lastLockProblem);
         }
     }
 
@@ -503,7 +512,7 @@ private:
         if (what == lastReport)
             return;
         lastReport = what;
-        vesk::diagnostics::appendLog ("Settings file " + target.getFileName() + " " + what);
+        tell ("Settings file " + target.getFileName() + " " + what);
     }
 
     const juce::File target { vesk::settings::options().getDefaultFile() };
@@ -589,6 +598,11 @@ juce::PropertiesFile::Options options()
 juce::File folder()
 {
     return options().getDefaultFile().getParentDirectory();
+}
+
+void setReporter (Reporter newReporter) noexcept
+{
+    reporter.store (newReporter);
 }
 
 juce::File lockFile()

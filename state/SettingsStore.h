@@ -21,7 +21,7 @@
 // gives false whenever a change is unsaved, and its getFile() is empty. Each write reads the file again under a lock
 // between processes (lockFile()) and writes only the keys this process changed over what it finds, so no process undoes
 // another's settings. A file that cannot be read is never written over: the first write moves it aside to a dated name
-// beside it ("settings.unreadable-2026-11-06-140359.xml") and says so in the log.
+// beside it ("settings.unreadable-2026-11-06-140359.xml") and tells the reporter (setReporter).
 //
 // Any thread but the audio thread: creation, release and save() are guarded by a process-wide
 // lock, the values by the property set's own lock, which is also held across each write so that
@@ -54,6 +54,12 @@ juce::PropertiesFile::Options options();
 
 // The settings file's folder, parent of "Presets" and "logs". Creates nothing.
 juce::File folder();
+
+// Where the store tells support what became of the file (moved aside, written without the lock
+// between processes): the plug-in points it at its log, which lies above the store. Until then,
+// and with nullptr, nothing is told. Any thread.
+using Reporter = void (*) (const juce::String& line);
+void setReporter (Reporter reporter) noexcept;
 
 // The file that every process writing the settings locks: ".settings.xml.lock" beside them. It
 // holds nothing and is never removed, since a process may be waiting on the one it opened.

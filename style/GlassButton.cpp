@@ -1,6 +1,6 @@
 #include "style/GlassButton.h"
 
-#include "editor/GlassDrawing.h"
+#include "style/GlassDrawing.h"
 
 namespace vesk
 {

@@ -2,7 +2,7 @@
 
 #include "formats/clap/CallGuard.h"
 #include "formats/clap/ClapWrapper.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-// createPluginFilter, the processor's factory function, is declared by the framework's
-// audio-processors header and defined with the processor.
+// createPluginFilter, the plug-in's factory function, is declared by the framework's
+// audio-processors header and defined with the plug-in type.
 
 namespace
 {

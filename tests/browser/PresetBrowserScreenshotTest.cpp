@@ -6,7 +6,7 @@
 
 #include "editor/GlassOverlay.h"
 #include "editor/OstrelEditor.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 #include "state/FactoryPresetTable.h"
 #include "state/PresetFile.h"
 #include "state/PresetLists.h"
@@ -128,7 +128,7 @@ struct PresetBrowserScreenshot : ::testing::Test
         ostrel::test::resetLibraryState();
     }
 
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     std::unique_ptr<OstrelEditor> editor;
 };
 } // namespace

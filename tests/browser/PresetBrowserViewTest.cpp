@@ -3,7 +3,7 @@
 
 #include "browser/PresetBrowser.h"
 
-#include "editor/GlassSettings.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/support/RecordingGraphics.h"

@@ -5,9 +5,9 @@
 #include "editor/AboutCard.h"
 #include "editor/AboutInfo.h"
 #include "editor/GlassOverlay.h"
-#include "editor/GlassSettings.h"
 #include "online/UpdateChecker.h"
 #include "panel/Resources.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 #include "style/Typefaces.h"
 

@@ -2,7 +2,7 @@
 
 #include "editor/OstrelEditor.h"
 #include "editor/TipRow.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 #include "state/SettingsStore.h"
 #include "style/HelpTexts.h"
 #include "tests/support/MessagePump.h"
@@ -65,7 +65,7 @@ inline juce::String utf8 (const char* text)
 // A processor with its editor open, as a host makes it.
 struct EditorFixture : ::testing::Test
 {
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     std::unique_ptr<OstrelEditor> editor;
 
     void SetUp() override

@@ -361,7 +361,7 @@ OpenMenus openMenus()
 // menu and leaves the other's open.
 TEST_F (EditorMenus, ClosingAnEditorClosesItsOwnMenusOnly)
 {
-    OstrelProcessor otherProcessor;
+    OstrelPlugin otherProcessor;
     std::unique_ptr<OstrelEditor> other (dynamic_cast<OstrelEditor*> (otherProcessor.createEditor()));
     ASSERT_NE (other, nullptr);
     for (auto* e : { editor.get(), other.get() })

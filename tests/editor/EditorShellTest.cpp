@@ -87,7 +87,7 @@ TEST_F (EditorShell, RemembersTheChosenSizeInTheHostState)
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    OstrelProcessor restored;
+    OstrelPlugin restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FLOAT_EQ (restored.platform.uiSize.load(), 1.6f);
     std::unique_ptr<juce::AudioProcessorEditor> reopened (restored.createEditor());

@@ -2,7 +2,7 @@
 // be closed (outside clicks, Escape, the close button), and what its glass shows.
 
 #include "editor/GlassOverlay.h"
-#include "editor/GlassSettings.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 
 #include "tests/support/MessagePump.h"

@@ -2,10 +2,10 @@
 // look at: a real popup menu with rows of every kind, glass buttons in every state, the top
 // bar's keys, a glass overlay card over a sample panel, a tooltip and a field in its well.
 
-#include "editor/GlassDrawing.h"
 #include "editor/GlassOverlay.h"
-#include "editor/GlassSettings.h"
 #include "style/GlassButton.h"
+#include "style/GlassDrawing.h"
+#include "style/GlassSettings.h"
 #include "style/HelpTexts.h"
 #include "style/LookAndFeel.h"
 #include "style/MenuDrawing.h"

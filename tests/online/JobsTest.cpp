@@ -1,6 +1,6 @@
 #include "online/Jobs.h"
 #include "online/Http.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 
 #include "tests/online/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
@@ -119,8 +119,8 @@ TEST_F (JobsTest, AJobThatOutlastsTheWaitIsLeftToEndOnItsOwnNeverKilled)
 TEST_F (JobsTest, OnlyTheLastProcessorStopsTheJobs)
 {
     const auto before = vesk::online::processorCount.load();
-    auto first = std::make_unique<OstrelProcessor>();
-    auto second = std::make_unique<OstrelProcessor>();
+    auto first = std::make_unique<OstrelPlugin>();
+    auto second = std::make_unique<OstrelPlugin>();
     EXPECT_EQ (vesk::online::processorCount.load(), before + 2);
 
     WaitForStop job;
@@ -140,7 +140,7 @@ TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
 {
     ostrel::test::LocalHttpServer server;
     server.route ("/drip", ostrel::test::routes::slowDrip());
-    auto processor = std::make_unique<OstrelProcessor>();
+    auto processor = std::make_unique<OstrelPlugin>();
 
     std::atomic<bool> finishedEmpty { false };
     const auto url = server.url ("/drip");

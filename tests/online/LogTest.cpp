@@ -1,6 +1,6 @@
 #include "online/Log.h"
 
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 #include "state/SettingsStore.h"
 #include "tests/state/TempHome.h"
 #include "tests/support/ForkedChild.h"
@@ -425,7 +425,7 @@ TEST_F (LogTest, ALinkInThePlaceOfTheLogIsNotWritten)
 TEST_F (LogTest, TheProcessorLogsItsLifeOutsideTheAudioThread)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
-    OstrelProcessor processor;
+    OstrelPlugin processor;
     processor.prepareToPlay (48000.0, 256);
     const char junk[] = "not a state";
     processor.setStateInformation (junk, (int) sizeof (junk));

@@ -1,7 +1,7 @@
 // The panel images as the table holds them, and the process-wide cache that decodes them.
 
 #include "panel/Resources.h"
-#include "processor/OstrelProcessor.h"
+#include "plugin/OstrelPlugin.h"
 #include "tests/panel/PanelParts.h"
 
 #include <gtest/gtest.h>
@@ -210,8 +210,8 @@ TEST_F (PanelImageCache, TwoProcessorsShareItAndTheLastOneToGoClearsIt)
     auto& users = kelvra::ui::panelImageCacheUsers;
     ASSERT_EQ (users.load(), 0) << "a processor outlived its test";
 
-    auto first = std::make_unique<OstrelProcessor>();
-    auto second = std::make_unique<OstrelProcessor>();
+    auto first = std::make_unique<OstrelPlugin>();
+    auto second = std::make_unique<OstrelPlugin>();
     EXPECT_EQ (users.load(), 2);
     const auto glow = kelvra::ui::panelImage ("glow", "png", false);
     ASSERT_TRUE (glow.isValid());
@@ -226,7 +226,7 @@ TEST_F (PanelImageCache, TwoProcessorsShareItAndTheLastOneToGoClearsIt)
     EXPECT_TRUE (cache().empty());
 
     // A processor made afterwards starts the count again, and its panels decode afresh.
-    auto third = std::make_unique<OstrelProcessor>();
+    auto third = std::make_unique<OstrelPlugin>();
     EXPECT_EQ (users.load(), 1);
     EXPECT_NE (kelvra::ui::panelImage ("glow", "png", false).getPixelData(), glow.getPixelData());
     third.reset();

@@ -1,4 +1,5 @@
 #include "state/SettingsStore.h"
+#include "online/Log.h"
 #include "state/FileLock.h"
 #include "state/SafeFileWrite.h"
 #include "tests/state/TempHome.h"
@@ -92,7 +93,13 @@ const juce::String kLongList { "U:Pad\nF:Vocal Silk\nF:Big Air\nU:A preset with 
 class SettingsStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ostrel::test::resetLibraryState(); }
+    void SetUp() override
+    {
+        ostrel::test::resetLibraryState();
+        // As the plug-in does: what the store tells support goes to the log.
+        vesk::settings::setReporter (&vesk::diagnostics::appendLog);
+    }
+    void TearDown() override { vesk::settings::setReporter (nullptr); }
 };
 } // namespace
 

@@ -1,6 +1,6 @@
-#include "editor/GlassDrawing.h"
+#include "style/GlassDrawing.h"
 
-#include "editor/GlassSettings.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 #include "style/Typefaces.h"
 

@@ -1,4 +1,4 @@
-#include "editor/Blur.h"
+#include "style/Blur.h"
 
 namespace vesk
 {

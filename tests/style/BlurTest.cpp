@@ -1,7 +1,7 @@
 // The backdrop blur on images whose answer is known: halving by rounded 2 x 2 means, the final
 // resample, and box passes that spread a sharp edge over their radius without losing energy.
 
-#include "editor/Blur.h"
+#include "style/Blur.h"
 
 #include <gtest/gtest.h>
 

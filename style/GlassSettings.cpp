@@ -1,4 +1,4 @@
-#include "editor/GlassSettings.h"
+#include "style/GlassSettings.h"
 
 #include "style/Palette.h"
 

@@ -1,8 +1,8 @@
 // The glass painters: the button in each state (fill, outline and text colour, the press drop,
 // the dimming when disabled), the recessed well and the styling of text fields.
 
-#include "editor/GlassDrawing.h"
-#include "editor/GlassSettings.h"
+#include "style/GlassDrawing.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 #include "style/Typefaces.h"
 

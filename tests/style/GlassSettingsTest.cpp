@@ -1,7 +1,7 @@
 // The process-wide glass settings: their first values, the clamping of the tint opacity, and the
 // readable text colour on the accent.
 
-#include "editor/GlassSettings.h"
+#include "style/GlassSettings.h"
 #include "style/Palette.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 #include <cstdlib>
+#include <memory>
 
 namespace ostrel::test
 {
@@ -64,6 +65,23 @@ bool pumpMessagesUntil (Condition&& holds, int timeoutMs)
                 juce::Thread::sleep (1);
         },
         timeoutMs);
+}
+
+// Runs the calling thread's message loop until what has been posted to it so far has run, and
+// what that posts in turn, for the given number of rounds: each round posts a marker behind the
+// queue and runs the loop until the marker has run (messages run in the order they were posted).
+// For a test that must show that something posted does NOT happen: once this returns true, it
+// would have. False when a marker did not run within timeoutMs (stretched as above).
+inline bool pumpPostedMessages (int rounds = 3, int timeoutMs = 10000)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto ran = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([ran] { *ran = true; });
+        if (!pumpMessagesUntil ([&ran] { return *ran; }, timeoutMs))
+            return false;
+    }
+    return true;
 }
 
 // Runs the calling thread's message loop for a while, so timers and async updates fire.

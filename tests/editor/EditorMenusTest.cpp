@@ -319,30 +319,44 @@ TEST_F (EditorMenus, HelpRowsShowTheirTipsInAnOpenMenu)
     ASSERT_TRUE (ostrel::test::pumpMessagesUntil (rowShows, 10000)) << "the main menu did not open";
     ASSERT_NE (editor->getMenuTooltipWindow(), nullptr);
 
-    // The pointer rests on the row. The display tells the framework what lies under the pointer
-    // only as it moves, which it may do before the menu's window is on the screen: until the row
-    // is under it, the pointer is nudged by a pixel, too little to restart the tooltip's delay.
-    const auto centre = row->getScreenBounds().getCentre();
-    juce::Desktop::setMousePosition (centre);
+    // The pointer rests on the row. The display reports what lies under the pointer only as it
+    // moves, which it may do before the menu's window is on the screen, and the menu may still
+    // be placed as it settles: until the row is under the pointer, each turn moves the pointer to
+    // the row's centre as it is then, a pixel either way, too little to restart the tip's delay.
+    const auto underPointer = [] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); };
+    const auto rowUnderPointer = [&row, &underPointer]
+    {
+        const auto* under = underPointer();
+        return row != nullptr && (under == row.getComponent() || row->isParentOf (under));
+    };
     bool nudged = false;
+    const auto pointAtRow = [&row, &nudged, &rowUnderPointer]
+    {
+        if (row != nullptr && !rowUnderPointer())
+        {
+            nudged = !nudged;
+            juce::Desktop::setMousePosition (row->getScreenBounds().getCentre().translated (nudged ? 1 : 0, 0));
+        }
+    };
     const auto tipShown = [this, &row]
     {
         auto* tips = editor->getMenuTooltipWindow();
         return row == nullptr || (tips != nullptr && tips->isVisible());
     };
-    const auto pumpAndNudge = [&row, &nudged, centre]
-    {
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-        const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-        if (row != nullptr && under != row.getComponent() && !row->isParentOf (under))
+    pointAtRow();
+    const bool shown = ostrel::test::waitUntil (
+        tipShown,
+        [&pointAtRow]
         {
-            nudged = !nudged;
-            juce::Desktop::setMousePosition (centre.translated (nudged ? 1 : 0, 0));
-        }
-    };
-    ASSERT_TRUE (ostrel::test::waitUntil (tipShown, pumpAndNudge, 10000));
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+            pointAtRow();
+        },
+        10000);
     ASSERT_NE (row, nullptr) << "the menu closed before its tooltip showed";
+    ASSERT_TRUE (shown) << "no tooltip over a help row; the row at " << row->getScreenBounds().toString()
+                        << ", the pointer at " << juce::Desktop::getMousePosition().toString()
+                        << (rowUnderPointer() ? ", over the row" : ", not over the row");
     EXPECT_EQ (editor->getMenuTooltipWindow()->getTipFor (*row), row->getTooltip());
 
     juce::PopupMenu::dismissAllActiveMenus();

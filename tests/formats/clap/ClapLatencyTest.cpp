@@ -79,7 +79,7 @@ TEST_F (ClapModuleTest, ALatencyChangeIsToldWhenActivatingWhateverTheHostRunsFir
         // Nothing more once the latency timer has turned again: the witness needs blocks.
         if (!host->isProcessing())
             ASSERT_TRUE (host->startProcessing());
-        ASSERT_TRUE (waitForTimerTurns()) << row.name << ": the plug-in's timers never turned";
+        ASSERT_TRUE (waitForPluginTimerTurns()) << row.name << ": the plug-in's timers never turned";
         EXPECT_EQ (host->requests().latencyChanged, told + 1) << row.name << ": told once";
         EXPECT_EQ (host->latency(), 24u) << row.name;
         EXPECT_EQ (host->requests().restart, row.whileActive ? 1 : 0) << row.name;

@@ -110,12 +110,12 @@ protected:
     }
 
     // Runs the host's main loop until the witness has seen the plug-in's timer turn twice since
-    // the call, which takes a block each (the instance must be processing). The plug-in's timers
-    // all turn on one thread, in the order of what is left of their periods: every other timer of
-    // 33 ms or less (the editor's, the latency's) has then turned at least once since the call,
-    // however late a loaded machine runs them. False when that has not happened within the
-    // patience.
-    bool waitForTimerTurns()
+    // the call, which takes a block each (the instance must be processing, and no preset load
+    // waiting for its fade, when that timer runs faster). The plug-in's timers all turn on one
+    // thread, in the order of what is left of their periods: every other timer of 33 ms or less
+    // (the editor's, the latency's) has then turned at least once since the call, however late a
+    // loaded machine runs them. False when that has not happened within the patience.
+    bool waitForPluginTimerTurns()
     {
         for (int turn = 0; turn < 2; ++turn)
         {

@@ -9,6 +9,7 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -67,6 +68,50 @@ bool pumpMessagesUntil (Condition&& holds, int timeoutMs)
         timeoutMs);
 }
 
+// Runs step (a turn of the loop that serves the calling thread's messages) until a marker posted
+// now has been delivered, so every message posted before the call has run; what those post in
+// turn may still wait. False when the marker has not come within timeoutMs (stretched as above).
+template <typename Step>
+bool runPostedMessages (Step&& step, int timeoutMs)
+{
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    if (!juce::MessageManager::callAsync ([delivered] { delivered->store (true); }))
+        return false;
+    return waitUntil ([&delivered] { return delivered->load(); }, step, timeoutMs);
+}
+
+// The same through the calling thread's own message loop.
+inline bool runPostedMessages (int timeoutMs)
+{
+    return runPostedMessages (
+        []
+        {
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        },
+        timeoutMs);
+}
+
+// Runs step (as above) until a framework timer of this period, started now, has turned twice; false
+// when that has not happened within timeoutMs (stretched as above). Timers turn in the order of
+// what is left of their periods, and each turn comes in a message posted after the last, so by
+// then every message posted before the call has run and every timer of this period or a shorter
+// one has turned since, however late a loaded machine runs them. A test that must show that a
+// timer or a posted message does not do something waits for this rather than for a fixed time.
+template <typename Step>
+bool waitForTimerTurns (int periodMs, Step&& step, int timeoutMs)
+{
+    struct Turns final : juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    } turns;
+    turns.startTimer (periodMs);
+    const bool turned = waitUntil ([&turns] { return turns.count >= 2; }, step, timeoutMs);
+    turns.stopTimer();
+    return turned;
+}
+
 // Runs the calling thread's message loop until what has been posted to it so far has run, and
 // what that posts in turn, for the given number of rounds: each round posts a marker behind the
 // queue and runs the loop until the marker has run (messages run in the order they were posted).
@@ -75,12 +120,8 @@ bool pumpMessagesUntil (Condition&& holds, int timeoutMs)
 inline bool pumpPostedMessages (int rounds = 3, int timeoutMs = 10000)
 {
     for (int round = 0; round < rounds; ++round)
-    {
-        const auto ran = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([ran] { *ran = true; });
-        if (!pumpMessagesUntil ([&ran] { return *ran; }, timeoutMs))
+        if (!runPostedMessages (timeoutMs))
             return false;
-    }
     return true;
 }
 

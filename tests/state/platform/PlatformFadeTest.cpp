@@ -195,9 +195,15 @@ TEST_F (PlatformFadeTest, TwoLoadsInQuickSuccessionShareOneFade)
     EXPECT_TRUE (order.empty()) << "a job without a fade waits behind the others";
     EXPECT_EQ (describe (platform.identity()), "Init/factory/A");
 
+    // Until the changes have run and the sound is back. On a busy machine the timer may come only
+    // after the audio side has stopped waiting and faded back in: still the one fade.
     GainTrace trace;
     EXPECT_TRUE (playUntil (
-        rig, Constants::blockSize, [&] { return trace.ascents > 0 && trace.last >= 1.0f; },
+        rig, Constants::blockSize,
+        [&] {
+            return trace.ascents > 0 && trace.last >= 1.0f &&
+                   platform.fade.applied.load() == platform.fade.requested.load();
+        },
         [&] { trace.add (platform.fade.gain); }));
     EXPECT_EQ (trace.descents, 1);
     EXPECT_EQ (trace.ascents, 1);

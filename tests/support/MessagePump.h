@@ -28,6 +28,13 @@ inline double testTimeScale()
     return scale;
 }
 
+// One turn of the calling thread's message loop: the next message, or a short rest when none waits.
+inline void turnMessageLoop()
+{
+    if (!juce::dispatchNextMessageOnSystemQueue (true))
+        juce::Thread::sleep (1);
+}
+
 // Runs step (a turn of whatever loop serves what is awaited) until the condition holds, or until
 // the deadline (timeoutMs, stretched with testTimeScale) has passed: then false. A pass never
 // waits for the deadline.
@@ -58,14 +65,7 @@ bool waitUntil (Condition&& holds, int timeoutMs)
 template <typename Condition>
 bool pumpMessagesUntil (Condition&& holds, int timeoutMs)
 {
-    return waitUntil (
-        holds,
-        []
-        {
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        },
-        timeoutMs);
+    return waitUntil (holds, turnMessageLoop, timeoutMs);
 }
 
 // Runs step (a turn of the loop that serves the calling thread's messages) until a marker posted
@@ -83,13 +83,7 @@ bool runPostedMessages (Step&& step, int timeoutMs)
 // The same through the calling thread's own message loop.
 inline bool runPostedMessages (int timeoutMs)
 {
-    return runPostedMessages (
-        []
-        {
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        },
-        timeoutMs);
+    return runPostedMessages (turnMessageLoop, timeoutMs);
 }
 
 // Runs step (as above) until a framework timer of this period, started now, has turned twice; false
@@ -123,6 +117,17 @@ inline bool pumpPostedMessages (int rounds = 3, int timeoutMs = 10000)
         if (!runPostedMessages (timeoutMs))
             return false;
     return true;
+}
+
+// Runs the message loop until every timer with a period of at most periodMs that was running at
+// the call has fired, then until what those turns posted has been delivered: for a test that must
+// show that a timer's turn did nothing, without guessing when the turn comes on a busy machine.
+// The framework counts all timers down together and fires the one with the least time left first,
+// so a timer of periodMs + 1 started now turns after all of them. A timer restarted meanwhile may
+// not have fired. Message thread only.
+inline bool pumpUntilTimersHaveRun (int periodMs, int timeoutMs = 10000)
+{
+    return waitForTimerTurns (periodMs + 1, turnMessageLoop, timeoutMs) && pumpPostedMessages (2, timeoutMs);
 }
 
 // Runs the calling thread's message loop for a while, so timers and async updates fire.

@@ -171,13 +171,25 @@ inline juce::TextButton* dialogButton (juce::AlertWindow& dialog, const juce::St
     return nullptr;
 }
 
+// How long the message loop may take to deliver what was posted, on a loaded machine; a pass
+// never waits this long.
+constexpr int kPostedPatienceMs = 10000;
+
+// Runs the messages posted so far and then those they posted in turn: a dialog's result comes in
+// a message, and what it does may announce itself in another.
+inline void runTwoRoundsOfMessages()
+{
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE (runPostedMessages (kPostedPatienceMs)) << "the message loop never came round";
+}
+
 // Presses the dialog's button as a click would and lets its result arrive.
 inline void pressDialogButton (juce::AlertWindow& dialog, const juce::String& text)
 {
     auto* button = dialogButton (dialog, text);
     ASSERT_NE (button, nullptr) << text;
     button->onClick();
-    pumpMessages (30);
+    runTwoRoundsOfMessages();
 }
 
 // A row menu's items in order, separators as "--" and section headers as "[text]".
@@ -213,6 +225,6 @@ inline void typeInto (juce::TextEditor& field, const juce::String& text)
 {
     for (auto c : text)
         field.keyPressed (juce::KeyPress (c, 0, c));
-    pumpMessages (20);
+    runTwoRoundsOfMessages();
 }
 } // namespace ostrel::test

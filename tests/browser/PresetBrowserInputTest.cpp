@@ -45,7 +45,7 @@ struct BrowserInput : ::testing::Test
         juce::PopupMenu::dismissAllActiveMenus();
         while (auto* dialog = openDialog())
             dialog->exitModalState (0);
-        ostrel::test::pumpMessages (30);
+        ostrel::test::runTwoRoundsOfMessages();
     }
 
     void open()
@@ -262,7 +262,7 @@ TEST_F (BrowserInput, TypingSearchesFromTheTopAndEscapeInTheFieldCloses)
     EXPECT_EQ (ids (browser->visibleItems()), "Kick 10|Kick 12|Kick 14|Kick 16|Kick 18");
 
     browser->getSearchField().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ostrel::test::pumpMessages (20);
+    ostrel::test::runTwoRoundsOfMessages();
     EXPECT_EQ (library.log(), "close");
 }
 

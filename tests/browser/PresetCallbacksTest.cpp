@@ -84,7 +84,7 @@ struct PresetCallbacksTest : ::testing::Test
         browser.reset();
         while (auto* dialog = openDialog())
             dialog->exitModalState (0);
-        ostrel::test::pumpMessages (30);
+        ostrel::test::runTwoRoundsOfMessages();
         ostrel::test::resetLibraryState();
     }
 
@@ -483,11 +483,13 @@ TEST_F (PresetCallbacksTest, ShowInFolderRunsNoShellCommand)
     open();
     const auto menu = browser->rowMenu (requireRow ("U:Pad"));
     ostrel::test::chooseMenuItem (menu, "Show in folder");
-    // A program started by the reveal has this long to show itself.
-    constexpr int kWaitMs = 1000;
-    for (int waited = 0; waited < kWaitMs && !ran.exists(); waited += 50)
-        juce::Thread::sleep (50);
-    juce::Thread::sleep (200);
+    // The opener runs on its own and writes its line when it has started, on a loaded machine
+    // within this; a pass never waits this long. Any other program would be a fallback that a
+    // shell runs only once the opener before it has failed, and the planted opener never fails.
+    constexpr int kStartPatienceMs = 10000;
+    EXPECT_TRUE (
+        ostrel::test::waitUntil ([&ran] { return ran.loadFileAsString().endsWithChar ('\n'); }, kStartPatienceMs))
+        << "no program started";
     setenv ("PATH", oldPath.toRawUTF8(), 1);
 
     EXPECT_EQ (ran.loadFileAsString().trimEnd(), bin.getChildFile ("xdg-open").getFullPathName() + " 1 " +

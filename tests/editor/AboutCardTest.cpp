@@ -12,6 +12,8 @@
 #include "style/Typefaces.h"
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OpenerMarker.h"
+#include "tests/panel/PanelAnimation.h"
 #include "tests/state/TempHome.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/MessagePump.h"
@@ -79,7 +81,7 @@ void click (juce::Button* button)
 {
     ASSERT_NE (button, nullptr);
     button->triggerClick();
-    ostrel::test::pumpMessages (20);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
 }
 
 juce::String describe (const Card::Row& row)
@@ -92,8 +94,11 @@ struct AboutOpening : ::testing::Test
 {
     ostrel::test::FakeOpener opener;
 
-    // What the last opening was given; nothing after a short wait when none is expected.
-    juce::StringArray opened (int expected = 1) { return opener.lastCall (expected > 0 ? 3000 : 300); }
+    // What the last opening was given.
+    juce::StringArray opened() { return opener.lastCall (3000); }
+    // Whether nothing was opened by what has run so far (a click's messages have run once click
+    // returns): a call made shows beside the marker's.
+    bool openedNothing() { return ostrel::test::markerCall (opener) == juce::StringArray ("marker"); }
 };
 } // namespace
 
@@ -289,7 +294,7 @@ TEST_F (AboutOpening, TheManualAndSiteKeysOpenWhatTheRecordSays)
         Card card (std::move (info));
         click (findKey (card, "MANUAL"));
         EXPECT_EQ (driven.manualOpens, 1);
-        EXPECT_TRUE (opened (0).isEmpty());
+        EXPECT_TRUE (openedNothing());
 
         click (findKey (card, "WWW.EXAMPLE.COM"));
         EXPECT_EQ (opened(), juce::StringArray ("https://www.example.com/"));
@@ -306,7 +311,7 @@ TEST_F (AboutOpening, TheManualAndSiteKeysOpenWhatTheRecordSays)
         info.manualUrl = {};
         Card card (std::move (info));
         click (findKey (card, "MANUAL"));
-        EXPECT_TRUE (opened (0).isEmpty());
+        EXPECT_TRUE (openedNothing());
     }
 }
 
@@ -494,11 +499,12 @@ TEST (AboutCardScreenshot, InEveryStateOnGlass)
 // The card as the editor opens it from its menu: in its overlay over the editor, scaled to fit.
 TEST_F (AboutScreenshot, InItsOverlayOverTheEditor)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ostrel::test::pumpMessages (300);
+    // The quick start of a first opening has come and the panel's tube glows before the card
+    // takes the glass over them.
+    putOnDisplay();
+    ostrel::test::runAnimationToRest (editor->getPanel());
     editor->showAbout (true);
-    ostrel::test::pumpMessages (100);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     ASSERT_NE (editor->getAboutCard(), nullptr);
 
     for (const int scale : { 1, 2 })

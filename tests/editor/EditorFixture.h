@@ -62,6 +62,32 @@ inline juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
+// Gives the component's window the keyboard focus, as a click into it does (the component itself
+// too, when it takes focus), and waits until the display has given it, for at most timeoutMs
+// (stretched in slow builds); whether it has. A grab asked for before the display has mapped the
+// window is ignored, so each turn asks again until one is granted.
+inline bool focusWindow (juce::Component& component, int timeoutMs = 10000)
+{
+    const bool takesFocus = component.getWantsKeyboardFocus();
+    return waitUntil (
+        [&component, takesFocus]
+        {
+            auto* peer = component.getPeer();
+            return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess() &&
+                   (!takesFocus || component.hasKeyboardFocus (true));
+        },
+        [&component, takesFocus]
+        {
+            if (takesFocus)
+                component.grabKeyboardFocus();
+            else if (auto* peer = component.getPeer())
+                peer->grabFocus();
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        },
+        timeoutMs);
+}
+
 // A processor with its editor open, as a host makes it.
 struct EditorFixture : ::testing::Test
 {
@@ -96,6 +122,15 @@ struct EditorFixture : ::testing::Test
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
     }
 
+    // Puts the editor on the display as a host does, and lets what its first showing posts (the
+    // fit to the display, the greeting of a first opening) run.
+    void putOnDisplay()
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpPostedMessages()) << "the editor's first showing did not settle";
+    }
+
     // The alert on screen, or null.
     static juce::AlertWindow* alert()
     {
@@ -111,7 +146,8 @@ struct EditorFixture : ::testing::Test
         while (auto* a = alert())
         {
             a->exitModalState (0);
-            ostrel::test::pumpMessages (20);
+            // Its callback, and whatever that posts, run from the message loop.
+            ostrel::test::pumpPostedMessages();
         }
     }
 
@@ -120,7 +156,8 @@ struct EditorFixture : ::testing::Test
         auto* a = alert();
         ASSERT_NE (a, nullptr);
         a->triggerButtonClick (button);
-        ostrel::test::pumpMessages (50);
+        // The click, the alert's callback and what that posts run as messages, one after another.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     }
 };
 } // namespace ostrel::test

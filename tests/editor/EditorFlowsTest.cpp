@@ -11,6 +11,8 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/state/TempHome.h"
 
+#include <cmath>
+
 namespace
 {
 using ostrel::test::EditorFixture;
@@ -50,7 +52,8 @@ struct EditorFlows : EditorFixture
             p->getNameField().setText (name, true);
         p->getDescriptionField().setText (description, true);
         p->textEditorReturnKeyPressed (p->getDescriptionField());
-        ostrel::test::pumpMessages (30);
+        // The plate's deletion, and any alert it leads to, come in messages.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     }
 
     kelvra::Platform& platform() { return processor.platform; }
@@ -100,7 +103,8 @@ TEST_F (EditorFlows, SaveOverwritesOnlyAUserPreset)
     // The current user preset: SAVE overwrites it in place and keeps its meta, without asking.
     setPlain ("air", 6.0f);
     editor->getTopBar().onSave();
-    ostrel::test::pumpMessages (30);
+    // No plate and no alert: whatever the save posted has run.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_EQ (plate(), nullptr);
     EXPECT_EQ (alert(), nullptr);
     const auto saved = kelvra::presets::readPresetFile (kelvra::presets::userPresetFile ("Mine"));
@@ -163,10 +167,11 @@ TEST_F (EditorFlows, PresetFileDialogs)
 
     setPlain ("drive", 1.0f);
     editor->loadPresetFile();
-    ostrel::test::pumpMessages (100);
+    const auto drive = [this] { return param ("drive").convertFrom0to1 (param ("drive").getValue()); };
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([&drive] { return std::abs (drive() - 8.0f) <= 1e-3f; }, 5000))
+        << "drive " << drive();
     EXPECT_EQ (askedTitle, "Load preset file");
     EXPECT_FALSE (askedSave);
-    EXPECT_NEAR (param ("drive").convertFrom0to1 (param ("drive").getValue()), 8.0f, 1e-3f);
 
     const auto junk = ostrel::test::tempHome().getChildFile ("junk.ostrel");
     ASSERT_TRUE (junk.replaceWithText ("not a preset"));
@@ -243,7 +248,8 @@ TEST_F (EditorFlows, SavingAPresetFileAsksBeforeReplacingTheFileTheExtensionLead
     auto* left = alert();
     editor.reset();
     left->triggerButtonClick ("REPLACE");
-    ostrel::test::pumpMessages (50);
+    // The click and the alert's answer have run: had it written, it would have.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_NEAR ((float) kelvra::presets::readPresetFile (folder.getChildFile ("Fresh.ostrel"))->values["drive"], 5.0f,
                  1e-4f);
 }
@@ -274,15 +280,13 @@ TEST_F (EditorFlows, OneOverlayAtATime)
             browseAll = button;
     ASSERT_NE (browseAll, nullptr);
     browseAll->triggerClick();
-    ostrel::test::pumpMessages (50);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return editor->getPresetBrowser() != nullptr; }, 5000));
     EXPECT_EQ (editor->getQuickStart(), nullptr);
-    EXPECT_NE (editor->getPresetBrowser(), nullptr);
 
     // Starting from a tile loads its preset and closes the quick start.
     editor->showQuickStart (true);
     editor->getQuickStart()->activate();
-    ostrel::test::pumpMessages (100);
-    EXPECT_EQ (editor->getOverlay(), nullptr);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return editor->getOverlay() == nullptr; }, 5000));
     EXPECT_EQ (platform().currentName(), kelvra::presets::quickStartPresets().front().name);
 }
 
@@ -292,19 +296,21 @@ TEST_F (EditorFlows, QuickStartGreetsTheFirstOpening)
     ostrel::test::resetLibraryState();
     // An editor a host builds only to learn that there is one, and releases unseen, is no opening.
     editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
-    ostrel::test::pumpMessages (50);
+    // What the editor posted has run (nor can any later turn of its timer find it on a screen).
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_EQ (editor->getQuickStart(), nullptr);
     editor.reset();
     EXPECT_FALSE (vesk::settings::properties()->getBoolValue ("quickStartSeen", false));
 
-    // One the host puts on the screen is.
+    // One the host puts on the screen is. Whether it greets is settled once what the showing
+    // posted, and what that posted in turn, has run.
     const auto openOnScreen = [this]
     {
         editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
         editor->addToDesktop (0);
         editor->setVisible (true);
         EXPECT_EQ (editor->getQuickStart(), nullptr) << "shown by a later message";
-        ostrel::test::pumpMessages (50);
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     };
     openOnScreen();
     EXPECT_NE (editor->getQuickStart(), nullptr);
@@ -344,7 +350,8 @@ TEST_F (EditorFlows, TheOpenBrowserRefreshesWhenThePlatformAnnouncesAChange)
     const auto file = kelvra::presets::presetsFolder().getChildFile ("Fresh.ostrel");
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (kelvra::presets::writePresetFile (file, made));
-    ostrel::test::pumpMessages (50);
+    // Whatever the browser had posted has run: a refresh without an announcement would have.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     ASSERT_FALSE (lists ("Fresh")) << "nothing announced yet";
 
     platform().step (1);

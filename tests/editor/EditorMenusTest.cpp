@@ -3,6 +3,8 @@
 
 #include "tests/editor/EditorFixture.h"
 
+#include <cmath>
+
 namespace
 {
 using ostrel::test::EditorFixture;
@@ -162,8 +164,10 @@ TEST_F (EditorMenus, MainMenuActionsChangeTheProcessorAndTheSettings)
     // Init loads the factory "Init": every musical control back to its default.
     setPlain ("drive", 9.0f);
     run (findRow (mainMenu(), "Init preset"));
-    ostrel::test::pumpMessages (50);
-    EXPECT_NEAR (param ("drive").getValue(), param ("drive").getDefaultValue(), 1e-6f);
+    const auto driveIsDefault = [this]
+    { return std::abs (param ("drive").getValue() - param ("drive").getDefaultValue()) <= 1e-6f; };
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil (driveIsDefault, 5000))
+        << param ("drive").getValue() << " is not the default";
 }
 
 TEST_F (EditorMenus, SideRowsInTheDualModes)
@@ -298,38 +302,66 @@ std::vector<juce::Component*> desktopComponents()
 // editor's tooltip window does not serve.
 TEST_F (EditorMenus, HelpRowsShowTheirTipsInAnOpenMenu)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    putOnDisplay();
     // The user has clicked into the window: a menu of an application without focus closes.
-    editor->grabKeyboardFocus();
-    ostrel::test::pumpMessages (100);
+    ASSERT_TRUE (ostrel::test::focusWindow (*editor)) << "the display gave the editor no focus";
 
     editor->showMainMenu();
-    vesk::TipRow* row = nullptr;
-    for (int i = 0; i < 100 && row == nullptr; ++i)
+    juce::Component::SafePointer<vesk::TipRow> row;
+    const auto rowShows = [&row]
     {
-        ostrel::test::pumpMessages (10);
         for (auto* c : desktopComponents())
             if (auto* tip = dynamic_cast<vesk::TipRow*> (c);
                 tip != nullptr && tip->getItem().text == "Tooltips" && tip->isShowing())
                 row = tip;
-    }
-    ASSERT_NE (row, nullptr) << "the main menu did not open";
+        return row != nullptr;
+    };
+    ASSERT_TRUE (ostrel::test::pumpMessagesUntil (rowShows, 10000)) << "the main menu did not open";
     ASSERT_NE (editor->getMenuTooltipWindow(), nullptr);
 
-    juce::Desktop::setMousePosition (row->getScreenBounds().getCentre());
-    bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i)
+    // The pointer rests on the row. The display reports what lies under the pointer only as it
+    // moves, which it may do before the menu's window is on the screen, and the menu may still
+    // be placed as it settles: until the row is under the pointer, each turn moves the pointer to
+    // the row's centre as it is then, a pixel either way, too little to restart the tip's delay.
+    const auto underPointer = [] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); };
+    const auto rowUnderPointer = [&row, &underPointer]
     {
-        ostrel::test::pumpMessages (10);
-        shown = editor->getMenuTooltipWindow() != nullptr && editor->getMenuTooltipWindow()->isVisible();
-    }
-    ASSERT_TRUE (shown) << "no tooltip over a help row";
+        const auto* under = underPointer();
+        return row != nullptr && (under == row.getComponent() || row->isParentOf (under));
+    };
+    bool nudged = false;
+    const auto pointAtRow = [&row, &nudged, &rowUnderPointer]
+    {
+        if (row != nullptr && !rowUnderPointer())
+        {
+            nudged = !nudged;
+            juce::Desktop::setMousePosition (row->getScreenBounds().getCentre().translated (nudged ? 1 : 0, 0));
+        }
+    };
+    const auto tipShown = [this, &row]
+    {
+        auto* tips = editor->getMenuTooltipWindow();
+        return row == nullptr || (tips != nullptr && tips->isVisible());
+    };
+    pointAtRow();
+    const bool shown = ostrel::test::waitUntil (
+        tipShown,
+        [&pointAtRow]
+        {
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+            pointAtRow();
+        },
+        10000);
+    ASSERT_NE (row, nullptr) << "the menu closed before its tooltip showed";
+    ASSERT_TRUE (shown) << "no tooltip over a help row; the row at " << row->getScreenBounds().toString()
+                        << ", the pointer at " << juce::Desktop::getMousePosition().toString()
+                        << (rowUnderPointer() ? ", over the row" : ", not over the row");
     EXPECT_EQ (editor->getMenuTooltipWindow()->getTipFor (*row), row->getTooltip());
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ostrel::test::pumpMessages (50);
-    EXPECT_EQ (editor->getMenuTooltipWindow(), nullptr) << "the menu's tooltip window goes with it";
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return editor->getMenuTooltipWindow() == nullptr; }, 5000))
+        << "the menu's tooltip window goes with it";
     editor->removeFromDesktop();
 }
 
@@ -373,22 +405,23 @@ TEST_F (EditorMenus, ClosingAnEditorClosesItsOwnMenusOnly)
     // The second menu opens at the pointer, which is kept off the first.
     juce::Desktop::setMousePosition ({ 300, 900 });
     // The user has clicked into the window: a menu of an application without focus closes.
-    editor->grabKeyboardFocus();
-    ostrel::test::pumpMessages (50);
+    ASSERT_TRUE (ostrel::test::focusWindow (*editor)) << "the display gave the editor no focus";
 
     editor->showMainMenu();
     other->showControlMenu ("drive");
-    for (int i = 0; i < 100 && openMenus().windows < 2; ++i)
-        ostrel::test::pumpMessages (10);
-    ASSERT_EQ (openMenus().windows, 2) << "both menus did not open";
+    ASSERT_TRUE (ostrel::test::pumpMessagesUntil ([] { return openMenus().windows == 2; }, 10000))
+        << "both menus did not open";
 
     other.reset();
-    ostrel::test::pumpMessages (100);
-    EXPECT_EQ (openMenus().windows, 1) << "the closed editor's menu stays, or the other editor's went with it";
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([] { return openMenus().windows < 2; }, 5000))
+        << "the closed editor's menu stays";
+    // Whatever the closing posted has run: a menu it wrongly closed would be gone by now.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+    EXPECT_EQ (openMenus().windows, 1) << "the other editor's menu went with it";
     EXPECT_EQ (openMenus().mainMenus, 1) << "the menu left open is not the other editor's";
 
     editor.reset();
-    ostrel::test::pumpMessages (50);
-    EXPECT_EQ (openMenus().windows, 0) << "a menu outlives its editor";
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([] { return openMenus().windows == 0; }, 5000))
+        << "a menu outlives its editor";
 }
 } // namespace

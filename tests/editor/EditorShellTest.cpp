@@ -2,7 +2,10 @@
 // listeners that keep the top bar and the panel current, and what it does when it goes.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/panel/PanelAnimation.h"
 #include "tests/support/Screenshot.h"
+
+#include <cmath>
 
 namespace
 {
@@ -103,10 +106,8 @@ TEST_F (EditorShell, RemembersTheChosenSizeInTheHostState)
 // control stays within reach. What is left of the window shows the chassis.
 TEST_F (EditorShell, AForcedSizeOfAnyShapeKeepsEveryControlInView)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
     // The fit to the display at opening, and the quick start of a first opening.
-    ostrel::test::pumpMessages (100);
+    putOnDisplay();
     editor->closeOverlay();
     const struct
     {
@@ -145,7 +146,8 @@ TEST_F (EditorShell, AForcedSizeOfAnyShapeKeepsEveryControlInView)
         }
         if (row.screenshot != nullptr)
         {
-            ostrel::test::pumpMessages (100);
+            ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+            ostrel::test::runAnimationToRest (editor->getPanel());
             ostrel::test::saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
                                           row.screenshot);
         }
@@ -161,7 +163,7 @@ TEST_F (EditorShell, KeyboardShortcuts)
     drive.beginChangeGesture();
     drive.setValueNotifyingHost (0.9f);
     drive.endChangeGesture();
-    ostrel::test::pumpMessages (50);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
 
     using juce::ModifierKeys;
     const int ctrl = ModifierKeys::commandModifier, shift = ModifierKeys::shiftModifier,
@@ -182,19 +184,22 @@ TEST_F (EditorShell, KeyboardShortcuts)
         SCOPED_TRACE (juce::String::charToString ((juce::juce_wchar) row.key) + " " + juce::String (row.mods));
         const auto valueBefore = drive.getValue();
         EXPECT_EQ (editor->keyPressed (juce::KeyPress (row.key, ModifierKeys (row.mods), 0)), row.handled);
-        ostrel::test::pumpMessages (20);
-        EXPECT_NEAR (drive.getValue(), row.driveAfter < 0.0f ? valueBefore : row.driveAfter, 1e-6f);
+        // What the key posted has run, so a value left alone stays so; a change may come later.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+        const auto expected = row.driveAfter < 0.0f ? valueBefore : row.driveAfter;
+        ostrel::test::pumpMessagesUntil ([&] { return std::abs (drive.getValue() - expected) <= 1e-6f; }, 5000);
+        EXPECT_NEAR (drive.getValue(), expected, 1e-6f);
     }
 }
 
 TEST_F (EditorShell, FollowsThePlatformTheUndoHistoryAndMidiLearn)
 {
     processor.platform.midiLearn.startLearning ("output");
-    ostrel::test::pumpMessages (50);
-    EXPECT_EQ (editor->getPanel().getLearningParameterId(), "output");
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil (
+        [this] { return editor->getPanel().getLearningParameterId() == "output"; }, 5000));
     processor.platform.midiLearn.cancelLearning();
-    ostrel::test::pumpMessages (50);
-    EXPECT_TRUE (editor->getPanel().getLearningParameterId().isEmpty());
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil (
+        [this] { return editor->getPanel().getLearningParameterId().isEmpty(); }, 5000));
 }
 
 TEST_F (EditorShell, SwitchesDeltaOffWhenItGoes)
@@ -227,12 +232,13 @@ namespace
 // for a person to look at.
 TEST_F (EditorShell, Screenshots)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    // The quick start of a first opening over the panel, its tube glowing.
+    putOnDisplay();
     for (const float scale : { 1.0f, 1.5f })
     {
         editor->setUiScale (scale);
-        ostrel::test::pumpMessages (400);
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+        ostrel::test::runAnimationToRest (editor->getPanel());
         const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         EXPECT_EQ (shot.getWidth(), juce::roundToInt (1000 * scale));
         ostrel::test::saveScreenshot (shot, "editor_" + juce::String (juce::roundToInt (scale * 100)) + ".png");

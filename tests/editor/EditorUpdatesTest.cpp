@@ -11,6 +11,7 @@
 #include "online/UpdateChecker.h"
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OpenerMarker.h"
 #include "tests/online/ManifestVectors.h"
 #include "tests/online/RunTimeSigner.h"
 #include "tests/state/TempHome.h"
@@ -33,15 +34,11 @@ Checker& checker()
 // the slot free for the next request.
 void waitForIdleChecks()
 {
-    for (int i = 0; i < 1000; ++i)
-    {
-        if (vesk::online::runJob (vesk::online::updateJobSlot, [] {}))
-        {
-            vesk::online::stopAllJobs();
-            return;
-        }
-        juce::Thread::sleep (5);
-    }
+    const bool idle =
+        ostrel::test::waitUntil ([] { return vesk::online::runJob (vesk::online::updateJobSlot, [] {}); }, 10000);
+    EXPECT_TRUE (idle) << "a check still runs";
+    if (idle)
+        vesk::online::stopAllJobs();
 }
 
 // Texts of the alert's buttons, in order.
@@ -61,9 +58,10 @@ struct EditorUpdates : EditorFixture
     {
         vesk::settings::properties()->setValue ("quickStartSeen", true);
         EditorFixture::SetUp();
-        ostrel::test::pumpMessages (30);
+        ostrel::test::pumpPostedMessages();
         waitForIdleChecks();
-        ostrel::test::pumpMessages (30);
+        // The answer of a check an earlier test left running has arrived.
+        ostrel::test::pumpPostedMessages();
         dismissAlerts();
         editor->closeOverlay(); // the quick start of a first opening
         checker().key = juce::RSAKey (manifests::kTestPublicKey);
@@ -96,16 +94,16 @@ struct EditorUpdates : EditorFixture
         serve (utf8 (manifest));
         checker().check (true);
         checker().sendChangeMessage();
-        ostrel::test::pumpMessages (60);
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     }
 
     // Waits for the answer to a check started in the background.
     void waitForAnswer()
     {
-        for (int i = 0; i < 200 && editor->getLink().manualCheck; ++i)
-            ostrel::test::pumpMessages (10);
+        EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return !editor->getLink().manualCheck; }, 10000))
+            << "no answer to the check";
         waitForIdleChecks();
-        ostrel::test::pumpMessages (30);
+        ostrel::test::pumpPostedMessages();
     }
 
     juce::Button* aboutKey (const juce::String& caption)
@@ -132,7 +130,7 @@ struct EditorUpdates : EditorFixture
         const auto row = ostrel::test::findRow (ostrel::test::walk (editor->buildMainMenu()), path);
         ASSERT_TRUE (row.item.action != nullptr) << path;
         row.item.action();
-        ostrel::test::pumpMessages (30);
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     }
 };
 
@@ -148,8 +146,7 @@ TEST_F (EditorUpdates, ADailyCheckShowsTheBadgeAndOnlyACriticalUpdateAsksOnce)
 
     // The badge opens the alert.
     editor->getTopBar().onBadge();
-    ostrel::test::pumpMessages (30);
-    ASSERT_NE (alert(), nullptr);
+    ASSERT_TRUE (ostrel::test::pumpMessagesUntil ([] { return alert() != nullptr; }, 5000));
     EXPECT_EQ (alert()->getName(), "Update available");
     dismissAlerts();
 
@@ -159,7 +156,8 @@ TEST_F (EditorUpdates, ADailyCheckShowsTheBadgeAndOnlyACriticalUpdateAsksOnce)
     EXPECT_TRUE (alert()->getDescription().startsWith ("OSTREL 1.1.2 (2025-03-04) is available."));
     dismissAlerts();
     checker().sendChangeMessage();
-    ostrel::test::pumpMessages (60);
+    // The change message and what it posted have run: a second alert would be up.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_EQ (alert(), nullptr);
 
     // Back to no update: the badge goes and the menu starts with "Init preset".
@@ -199,25 +197,31 @@ TEST_F (EditorUpdates, ACheckTheUserAskedForAlwaysAnswers)
 
 TEST_F (EditorUpdates, EditorsComeAndGoWhileACheckRuns)
 {
-    // A slow server: the check outlives the editor that asked for it.
+    // A slow server: the check outlives the editor that asked for it. The server answers once
+    // the editors have come and gone (or after ten seconds, should the test fail before that).
     waitForIdleChecks();
-    checker().fetch = [] (const juce::URL&, const juce::String&, int)
+    auto answer = std::make_shared<juce::WaitableEvent> (true);
+    checker().fetch = [answer] (const juce::URL&, const juce::String&, int)
     {
-        juce::Thread::sleep (300);
+        answer->wait (10000);
         return utf8 (manifests::kLatest112);
     };
     editor->getLink().checkNow();
     editor.reset();
-    ostrel::test::pumpMessages (50);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
     editor.reset();
     editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
+    EXPECT_EQ (editor->getTopBar().getBadge(), "") << "answered before the server did";
+    answer->signal();
 
     // The editor open when the answer comes shows it in its badge; no one asked it, so no alert.
-    for (int i = 0; i < 100 && editor->getTopBar().getBadge().isEmpty(); ++i)
-        ostrel::test::pumpMessages (10);
+    EXPECT_TRUE (
+        ostrel::test::pumpMessagesUntil ([this] { return editor->getTopBar().getBadge().isNotEmpty(); }, 10000));
     EXPECT_EQ (editor->getTopBar().getBadge(), "UPDATE 1.1.2");
+    // The answer's messages have all run: an alert would be up by now.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_EQ (alert(), nullptr);
 }
 
@@ -284,25 +288,29 @@ TEST_F (EditorUpdates, DownloadOffersOnlyASafeHttpsLink)
         info.latest = "1.1.2";
         info.download = c.link;
         vesk::showUpdateAlert (editor.get(), nullptr, info);
-        ostrel::test::pumpMessages (20);
+        ASSERT_TRUE (ostrel::test::pumpMessagesUntil ([] { return alert() != nullptr; }, 5000)) << c.link;
         auto* a = alert();
-        ASSERT_NE (a, nullptr) << c.link;
         EXPECT_EQ (buttonsOf (a).contains ("DOWNLOAD"), c.offered) << c.link;
         // Return means DOWNLOAD only when it is there; otherwise it does nothing.
         static_cast<juce::Component*> (a)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        ostrel::test::pumpMessages (30);
         if (c.offered)
         {
-            EXPECT_EQ (alert(), nullptr) << c.link;
+            EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([] { return alert() == nullptr; }, 5000)) << c.link;
+            // The alert's answer starts the opener.
+            ASSERT_TRUE (ostrel::test::pumpPostedMessages());
             EXPECT_EQ (opener.lastCall(), juce::StringArray (c.link));
         }
         else
         {
+            // The key's messages have run: had it closed the alert, it would be gone.
+            ASSERT_TRUE (ostrel::test::pumpPostedMessages());
             ASSERT_NE (alert(), nullptr) << c.link;
             static_cast<juce::Component*> (alert())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-            ostrel::test::pumpMessages (30);
-            EXPECT_EQ (alert(), nullptr) << "Escape closes " << c.link;
-            EXPECT_TRUE (opener.lastCall (50).isEmpty()) << c.link;
+            EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([] { return alert() == nullptr; }, 5000))
+                << "Escape closes " << c.link;
+            // The alert's answer has run: an opener it started shows beside the marker's call.
+            ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+            EXPECT_EQ (ostrel::test::markerCall (opener), juce::StringArray ("marker")) << c.link;
         }
     }
 }
@@ -315,12 +323,14 @@ TEST_F (EditorUpdates, DownloadIsNeverAnotherSystemsFile)
     const auto downloadFromTheBadge = [this, &opener]
     {
         editor->getTopBar().onBadge();
-        ostrel::test::pumpMessages (30);
+        ostrel::test::pumpMessagesUntil ([] { return alert() != nullptr; }, 5000);
         auto* a = alert();
         if (a == nullptr || !buttonsOf (a).contains ("DOWNLOAD"))
             return juce::StringArray ("(no DOWNLOAD)");
         static_cast<juce::Component*> (a)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        ostrel::test::pumpMessages (30);
+        // The alert closes, and its answer starts the opener.
+        ostrel::test::pumpMessagesUntil ([] { return alert() == nullptr; }, 5000);
+        ostrel::test::pumpPostedMessages();
         return opener.lastCall();
     };
 
@@ -381,16 +391,14 @@ TEST_F (EditorUpdates, SupportRowsOpenTheManualTheLogFolderAndCopyTheReport)
 // The badge in the top bar and the update alert over the editor, for a person to look at.
 TEST_F (EditorUpdates, Screenshots)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    putOnDisplay();
     finishCheck (manifests::kLatest112);
-    ostrel::test::pumpMessages (300);
+    ASSERT_EQ (editor->getTopBar().getBadge(), "UPDATE 1.1.2");
     ostrel::test::saveScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
                                   "update_badge_100.png");
     editor->getTopBar().onBadge();
-    ostrel::test::pumpMessages (300);
+    ASSERT_TRUE (ostrel::test::pumpMessagesUntil ([] { return alert() != nullptr; }, 5000));
     auto* a = alert();
-    ASSERT_NE (a, nullptr);
     ostrel::test::saveScreenshot (a->createComponentSnapshot (a->getLocalBounds(), true, 1.0f), "update_alert_100.png");
     dismissAlerts();
     editor->removeFromDesktop();

@@ -185,13 +185,14 @@ TEST (GlassOverlay, TheCloseButtonAsksToClose)
     Overlay fixture;
     ASSERT_NE (fixture.closeButton(), nullptr);
     fixture.closeButton()->triggerClick();
-    ostrel::test::pumpMessages (50);
+    // The click arrives as a message.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_EQ (fixture.closes, 1);
 
     Overlay silent (juce::Colours::grey, false);
     ASSERT_NE (silent.closeButton(), nullptr);
     silent.closeButton()->triggerClick();
-    ostrel::test::pumpMessages (50);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_EQ (silent.closes, 0);
 }
 

@@ -285,8 +285,10 @@ TEST (KitScreenshot, RendersEveryPieceAtOneAndTwoTimes)
         saveScreenshot (menuImage, "menu_" + juce::String (scale) + "x.png");
     }
 
+    // The menu's window is deleted from the message loop, and must be before its look goes.
+    const juce::Component::SafePointer<juce::Component> menuWindow (window);
     juce::PopupMenu::dismissAllActiveMenus();
-    ostrel::test::pumpMessages (100);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([&menuWindow] { return menuWindow == nullptr; }, 5000));
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     vesk::setAccentColour (previousAccent);
     vesk::setGlassAlpha (previousAlpha);

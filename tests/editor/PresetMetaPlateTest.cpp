@@ -17,7 +17,8 @@
 namespace
 {
 using Plate = vesk::PresetMetaPlate;
-using ostrel::test::pumpMessages;
+using ostrel::test::pumpMessagesUntil;
+using ostrel::test::pumpPostedMessages;
 namespace palette = vesk::palette;
 
 const juce::KeyPress kReturn { juce::KeyPress::returnKey };
@@ -77,7 +78,7 @@ struct PlateFixture : ::testing::Test
     void TearDown() override
     {
         host.reset();
-        pumpMessages (20);
+        pumpPostedMessages();
     }
 
     void putOnDisplay()
@@ -85,7 +86,7 @@ struct PlateFixture : ::testing::Test
         host->addToDesktop (0);
         host->setVisible (true);
         host->toFront (true);
-        pumpMessages (100);
+        ASSERT_TRUE (ostrel::test::focusWindow (*host)) << "the display gave the window no focus";
     }
 
     Plate& open (bool nameEditable = true, Plate::Values values = { "My preset", "Vocals", { "warm" }, "" },
@@ -95,7 +96,7 @@ struct PlateFixture : ::testing::Test
             *host, nameEditable ? "Save preset" : "Edit preset", nameEditable, values, std::move (options),
             [this] (const Plate::Values& v) { saved.push_back (v); }, 10.0f / 9.0f);
         EXPECT_NE (plate, nullptr);
-        pumpMessages (30);
+        EXPECT_TRUE (pumpPostedMessages());
         return *plate;
     }
 
@@ -103,19 +104,19 @@ struct PlateFixture : ::testing::Test
     static void type (juce::TextEditor& field, const juce::String& text)
     {
         field.insertTextAtCaret (text);
-        pumpMessages (30);
+        EXPECT_TRUE (pumpPostedMessages());
     }
 
     static void press (juce::Component& target, const juce::KeyPress& key)
     {
         target.keyPressed (key);
-        pumpMessages (30);
+        EXPECT_TRUE (pumpPostedMessages());
     }
 
     void clickAt (juce::Point<float> position)
     {
         plate->mouseDown (mouseAt (*plate, position));
-        pumpMessages (30);
+        EXPECT_TRUE (pumpPostedMessages());
     }
 };
 
@@ -545,7 +546,7 @@ TEST_F (PresetMetaPlateKeys, ReturnSavesEscapeClosesAndEveryKeyIsConsumed)
         saved.clear();
         auto& shown = open();
         EXPECT_TRUE (shown.keyPressed (c.key)) << c.key.getTextDescription();
-        pumpMessages (30);
+        EXPECT_TRUE (pumpPostedMessages());
         EXPECT_EQ ((int) saved.size(), c.saves) << c.key.getTextDescription();
         EXPECT_EQ (plate == nullptr, c.closes) << c.key.getTextDescription();
     }
@@ -613,7 +614,7 @@ TEST_F (PresetMetaPlateKeys, LeavingTheTagFieldCommitsItsTextAndClosesIt)
     if (shown.isShowing())
     {
         shown.getDescriptionField().grabKeyboardFocus();
-        pumpMessages (50);
+        EXPECT_TRUE (pumpPostedMessages());
     }
     else
     {
@@ -707,7 +708,7 @@ TEST_F (PresetMetaPlateMouse, CategoryMenuListsTheCategoriesAndChoosingOneSelect
     EXPECT_EQ (saved[0].category, "Vocals");
 
     // A choice that arrives after the plate is gone does nothing.
-    pumpMessages (30);
+    EXPECT_TRUE (pumpPostedMessages());
     ASSERT_EQ (plate, nullptr);
     EXPECT_NO_FATAL_FAILURE (actions[0]());
 }
@@ -742,7 +743,7 @@ TEST_F (PresetMetaPlateLife, CloseHidesAtOnceAndIgnoresLaterSaves)
     EXPECT_TRUE (shown.isClosing());
     shown.keyPressed (kReturn);
     shown.keyPressed (kEscape);
-    pumpMessages (30);
+    EXPECT_TRUE (pumpPostedMessages());
     EXPECT_TRUE (saved.empty());
     EXPECT_EQ (plate, nullptr);
 }
@@ -761,7 +762,7 @@ TEST_F (PresetMetaPlateLife, GoesWithTheHostWithoutSaving)
     shown.keyPressed (kEscape);
     host.reset();
     EXPECT_EQ (plate, nullptr);
-    pumpMessages (30);
+    EXPECT_TRUE (pumpPostedMessages());
     EXPECT_TRUE (saved.empty());
 }
 
@@ -778,7 +779,7 @@ TEST_F (PresetMetaPlateLife, ASaveThatDeletesTheHostLeavesNothingBehind)
     ASSERT_NE (plate, nullptr);
     plate->keyPressed (kReturn);
     EXPECT_EQ (plate, nullptr);
-    pumpMessages (30);
+    EXPECT_TRUE (pumpPostedMessages());
     EXPECT_EQ (saved.size(), 1u);
 }
 
@@ -878,10 +879,9 @@ using PresetMetaPlateScreenshot = ostrel::test::EditorFixture;
 // whose row of tags leaves the hint no room beside the field.
 TEST_F (PresetMetaPlateScreenshot, OverTheEditor)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    editor->toFront (true);
-    ostrel::test::pumpMessages (300);
+    // The plate takes the keyboard focus as it opens, which shows: the window has it first.
+    putOnDisplay();
+    ASSERT_TRUE (ostrel::test::focusWindow (*editor)) << "the display gave the editor no focus";
     auto& view = editor->getView();
 
     Plate::Options options;
@@ -890,7 +890,7 @@ TEST_F (PresetMetaPlateScreenshot, OverTheEditor)
 
     const auto shoot = [this] (const juce::String& name)
     {
-        ostrel::test::pumpMessages (100);
+        ASSERT_TRUE (pumpPostedMessages());
         for (const int scale : { 1, 2 })
         {
             const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, (float) scale);
@@ -905,8 +905,7 @@ TEST_F (PresetMetaPlateScreenshot, OverTheEditor)
     saveAs->mouseMove (mouseAt (*saveAs, saveAs->saveButtonArea().getCentre()));
     shoot ("metaplate_save");
     saveAs->keyPressed (kEscape);
-    ostrel::test::pumpMessages (50);
-    ASSERT_EQ (saveAs, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&saveAs] { return saveAs == nullptr; }, 5000));
 
     juce::Component::SafePointer<Plate> edit =
         vesk::showPresetMetaPlate (view, "Edit preset", false,
@@ -919,8 +918,7 @@ TEST_F (PresetMetaPlateScreenshot, OverTheEditor)
     edit->mouseMove (mouseAt (*edit, edit->tagLayout().rectangles[1].getCentre()));
     shoot ("metaplate_edit");
     edit->keyPressed (kEscape);
-    ostrel::test::pumpMessages (50);
-    ASSERT_EQ (edit, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&edit] { return edit == nullptr; }, 5000));
 
     // A row of tags too full for the hint beside the field: it shows above the well.
     juce::Component::SafePointer<Plate> full = vesk::showPresetMetaPlate (

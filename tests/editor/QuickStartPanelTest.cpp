@@ -9,6 +9,7 @@
 #include "style/Palette.h"
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/panel/PanelAnimation.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Screenshot.h"
 
@@ -83,7 +84,7 @@ void click (juce::Button* button)
 {
     ASSERT_NE (button, nullptr);
     button->triggerClick();
-    ostrel::test::pumpMessages (20);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
 }
 
 const juce::KeyPress kReturn { juce::KeyPress::returnKey };
@@ -359,9 +360,10 @@ using QuickStartScreenshot = ostrel::test::EditorFixture;
 // fit, at 100 % and 200 %.
 TEST_F (QuickStartScreenshot, InItsOverlayOverTheEditor)
 {
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ostrel::test::pumpMessages (300);
+    // The editor's own greeting has come and the panel's tube glows before the glass takes
+    // its backdrop.
+    putOnDisplay();
+    ostrel::test::runAnimationToRest (editor->getPanel());
 
     auto tiles = quickStartTiles();
     ASSERT_EQ (tiles.size(), 6u);
@@ -374,7 +376,7 @@ TEST_F (QuickStartScreenshot, InItsOverlayOverTheEditor)
     overlay->setBounds (0, 0, juce::roundToInt (1000.0f / e), juce::roundToInt (500.0f / e));
     overlay->setTransform (juce::AffineTransform::scale (e));
     view.addAndMakeVisible (*overlay);
-    ostrel::test::pumpMessages (100);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
 
     for (const int scale : { 1, 2 })
     {

@@ -191,7 +191,8 @@ TEST (TopBar, EachKeyCallsItsOwnCallback)
         Bar fixture;
         auto& key = fixture.bar.*c.key;
         key.triggerClick();
-        ostrel::test::pumpMessages (30);
+        // A click arrives as a message.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
         EXPECT_EQ (fixture.calls.joinIntoString (", "), c.expected) << key.getName();
         // The bar shows the slot it is told, not the one clicked.
         EXPECT_TRUE (fixture.bar.slotAKey.getToggleState()) << key.getName();
@@ -203,7 +204,7 @@ TEST (TopBar, EachKeyCallsItsOwnCallback)
     bare.setBadge ("UPDATE 1.2.0");
     for (const auto& c : cases)
         (bare.*c.key).triggerClick();
-    ostrel::test::pumpMessages (30);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     for (const auto at : { juce::Point<float> (200.0f, 20.0f), juce::Point<float> (400.0f, 20.0f) })
         bare.mouseUp (eventAt (bare, at));
 }
@@ -307,7 +308,8 @@ TEST (TopBar, SlotKeysAndTheCopyLabelShowTheSlotPushedIn)
         EXPECT_EQ (fixture.bar.slotBKey.getToggleState(), c.bLit) << "slot " << c.slot;
         EXPECT_EQ (fixture.bar.copyKey.getButtonText(), c.label) << "slot " << c.slot;
     }
-    ostrel::test::pumpMessages (30);
+    // A click would have arrived as a message, and every message posted so far has run.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     EXPECT_TRUE (fixture.calls.isEmpty())
         << "setting the slot reports no click: " << fixture.calls.joinIntoString (", ");
 
@@ -346,7 +348,8 @@ TEST (TopBar, UndoAndRedoKeysAreEnabledAsPushedInAndDimmedWhenNot)
         // A disabled key does not click.
         fixture.bar.undoKey.triggerClick();
         fixture.bar.redoKey.triggerClick();
-        ostrel::test::pumpMessages (30);
+        // The clicks arrive as messages.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages());
         juce::StringArray expected;
         if (c.canUndo)
             expected.add ("undo");
@@ -575,40 +578,49 @@ TEST (TopBar, RepaintsTheNameBoxOnlyWhenWhatItShowsChanges)
 
 TEST (TopBar, ShowCopiedFlashesOnTheCopyKeyAndThenShowsTheCurrentLabel)
 {
-    // Waits that must end before the flash does are real time; pumpMessages stretches every wait
-    // in slow builds, so these are shrunk by the same factor.
-    const auto scale = ostrel::test::testTimeScale();
-    const auto realMs = [scale] (int milliseconds) { return juce::roundToInt (milliseconds / scale); };
+    // The flash lasts 900 ms; a busy machine only makes it longer. The framework's timer thread
+    // may count up to a turn of its own idle wait (100 ms) from before a timer started, and a
+    // starved thread more, so the test asks only that the flash lasts half of that. The three
+    // cases flash at the same time.
+    constexpr double kShortestFlashMs = 450.0;
+    const auto copied = [] (Bar& f) { return f.bar.copyKey.getButtonText() == "COPIED"; };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
 
+    Bar plain;
+    plain.bar.showCopied();
+    EXPECT_TRUE (copied (plain)) << "at once";
+
+    // The slot changes while the flash shows: the flash stays, then the new label appears.
+    Bar switched;
+    switched.bar.showCopied();
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+    switched.bar.setSlot (1, kBToA);
+    EXPECT_TRUE (copied (switched)) << "the slot changed mid-flash";
+    EXPECT_TRUE (switched.bar.slotBKey.getToggleState());
+
+    // A flash outlived by its bar does nothing when it ends. A flash of the same length started
+    // after it ends no sooner: by then the first would have had its turn.
+    auto outlived = std::make_unique<Bar>();
+    outlived->bar.showCopied();
+    outlived.reset();
+    Bar later;
+    later.bar.showCopied();
+
+    double plainMs = -1.0, switchedMs = -1.0;
+    const auto over = [&]
     {
-        Bar fixture;
-        fixture.bar.showCopied();
-        EXPECT_EQ (fixture.bar.copyKey.getButtonText(), "COPIED") << "at once";
-        ostrel::test::pumpMessages (realMs (600));
-        EXPECT_EQ (fixture.bar.copyKey.getButtonText(), "COPIED") << "after 600 ms";
-        ostrel::test::pumpMessages (600);
-        EXPECT_EQ (fixture.bar.copyKey.getButtonText(), kAToB) << "after 1200 ms";
-    }
-    {
-        // The slot changes while the flash shows: the flash stays, then the new label appears.
-        Bar fixture;
-        fixture.bar.showCopied();
-        ostrel::test::pumpMessages (realMs (300));
-        fixture.bar.setSlot (1, kBToA);
-        EXPECT_EQ (fixture.bar.copyKey.getButtonText(), "COPIED") << "the slot changed mid-flash";
-        EXPECT_TRUE (fixture.bar.slotBKey.getToggleState());
-        ostrel::test::pumpMessages (realMs (300));
-        EXPECT_EQ (fixture.bar.copyKey.getButtonText(), "COPIED") << "600 ms in";
-        ostrel::test::pumpMessages (600);
-        EXPECT_EQ (fixture.bar.copyKey.getButtonText(), kBToA) << "after the flash";
-    }
-    {
-        // A flash outlived by its bar does nothing when it ends.
-        auto fixture = std::make_unique<Bar>();
-        fixture->bar.showCopied();
-        fixture.reset();
-        ostrel::test::pumpMessages (1100);
-    }
+        const auto now = juce::Time::getMillisecondCounterHiRes() - start;
+        if (plainMs < 0.0 && !copied (plain))
+            plainMs = now;
+        if (switchedMs < 0.0 && !copied (switched))
+            switchedMs = now;
+        return plainMs >= 0.0 && switchedMs >= 0.0 && !copied (later);
+    };
+    ASSERT_TRUE (ostrel::test::pumpMessagesUntil (over, 10000)) << "a flash did not end";
+    EXPECT_GE (plainMs, kShortestFlashMs);
+    EXPECT_EQ (plain.bar.copyKey.getButtonText(), kAToB) << "after the flash";
+    EXPECT_GE (switchedMs, kShortestFlashMs) << "the slot change cut the flash short";
+    EXPECT_EQ (switched.bar.copyKey.getButtonText(), kBToA) << "after the flash";
 }
 
 TEST (TopBar, TooltipsNameEachKeyAndTheRegionsOfTheBarItself)

@@ -1,6 +1,7 @@
 #include "online/Http.h"
 
 #include "tests/online/LocalHttpServer.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,16 @@ namespace
 using ostrel::test::LocalHttpServer;
 namespace routes = ostrel::test::routes;
 
-constexpr int kTimeoutMs = 2000;
-// Only a guard against hangs; how fast the helper gives up is not what these tests measure.
-constexpr double kHangGuardMs = 5000.0;
+// The fetches' deadline: generous, so that a fetch from the local server that should succeed
+// does on a busy machine too; the cases that must fail end on their own long before it.
+const int kTimeoutMs = static_cast<int> (10000 * ostrel::test::testTimeScale());
+// Only a guard against hangs, past the fetches' own deadline and its margin; how fast the helper
+// gives up is not what these tests measure.
+const double kHangGuardMs = kTimeoutMs + 5000.0;
+// Of the deadline test, and its guard: a second past the deadline and its margin, against the
+// minutes the slow server would take.
+constexpr int kShortTimeoutMs = 1000;
+constexpr double kShortHangGuardMs = 5000.0;
 
 double millisecondsSince (double start)
 {
@@ -109,8 +117,8 @@ TEST (HttpGet, SlowDripEndsAtTheDeadline)
     server.route ("/drip", routes::slowDrip());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_TRUE (vesk::online::httpGet (juce::URL (server.url ("/drip")), {}, 1000).isEmpty());
-    EXPECT_LT (millisecondsSince (start), kHangGuardMs);
+    EXPECT_TRUE (vesk::online::httpGet (juce::URL (server.url ("/drip")), {}, kShortTimeoutMs).isEmpty());
+    EXPECT_LT (millisecondsSince (start), kShortHangGuardMs);
 }
 
 TEST (HttpGet, FollowsFiveRedirectsOnTheLoopbackButNotSix)
@@ -223,13 +231,14 @@ TEST (HttpGet, ThreadStopAbortsATransfer)
     } fetcher (server.url ("/drip"), returnedEmpty);
 
     fetcher.startThread();
-    while (server.requests().empty())
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (ostrel::test::waitUntil ([&server] { return !server.requests().empty(); }, 10000));
 
+    // The stop ends the transfer within a second whatever the load; the minutes the slow server
+    // would take are what the guard is against.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     fetcher.signalThreadShouldExit();
-    EXPECT_TRUE (fetcher.stopThread (6000));
-    EXPECT_LT (millisecondsSince (start), kHangGuardMs);
+    EXPECT_TRUE (fetcher.stopThread (kTimeoutMs));
+    EXPECT_LT (millisecondsSince (start), kShortHangGuardMs);
     EXPECT_TRUE (returnedEmpty);
 }
 } // namespace

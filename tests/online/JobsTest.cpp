@@ -12,21 +12,21 @@ namespace
 using vesk::online::runJob;
 using vesk::online::updateJobSlot;
 
-constexpr int kWaitMs = 5000;
+// For what must come: a job starting, a slot coming free. Only a test that fails waits it out.
+constexpr int kWaitMs = 10000;
 // Only a guard against hangs, well inside the 6000 ms that stopping a job may take.
 constexpr double kHangGuardMs = 5000.0;
 
-// Tries to start work until the slot takes it.
-bool startWhenFree (std::function<void()> work)
+// kWaitMs stretched with the sanitizers' slowness, for waits that do not stretch it themselves.
+int waitMs()
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + kWaitMs;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        if (runJob (updateJobSlot, work))
-            return true;
-        juce::Thread::sleep (5);
-    }
-    return false;
+    return static_cast<int> (kWaitMs * ostrel::test::testTimeScale());
+}
+
+// Tries to start work until the slot takes it.
+bool startWhenFree (const std::function<void()>& work)
+{
+    return ostrel::test::waitUntil ([&work] { return runJob (updateJobSlot, work); }, kWaitMs);
 }
 
 // Work that runs until its thread is asked to stop.
@@ -62,9 +62,9 @@ TEST_F (JobsTest, SlotRefusesWorkWhileItsJobRunsAndTakesItAfterwards)
                          {
                              threadName = juce::Thread::getCurrentThread()->getThreadName();
                              started.signal();
-                             release.wait (kWaitMs);
+                             release.wait (waitMs());
                          }));
-    ASSERT_TRUE (started.wait (kWaitMs));
+    ASSERT_TRUE (started.wait (waitMs()));
     EXPECT_EQ (threadName, "OSTREL online");
 
     bool refusedRan = false;
@@ -72,7 +72,7 @@ TEST_F (JobsTest, SlotRefusesWorkWhileItsJobRunsAndTakesItAfterwards)
 
     release.signal();
     ASSERT_TRUE (startWhenFree ([&secondRan] { secondRan.signal(); }));
-    EXPECT_TRUE (secondRan.wait (kWaitMs));
+    EXPECT_TRUE (secondRan.wait (waitMs()));
     EXPECT_FALSE (refusedRan); // dropped, not queued
 }
 
@@ -80,7 +80,7 @@ TEST_F (JobsTest, StopAllJobsEndsARunningJob)
 {
     WaitForStop job;
     ASSERT_TRUE (runJob (updateJobSlot, job.work()));
-    ASSERT_TRUE (job.started.wait (kWaitMs));
+    ASSERT_TRUE (job.started.wait (waitMs()));
     vesk::online::stopAllJobs();
     EXPECT_TRUE (job.ended);
     EXPECT_TRUE (runJob (updateJobSlot, [] {}));
@@ -104,7 +104,7 @@ TEST_F (JobsTest, AJobThatOutlastsTheWaitIsLeftToEndOnItsOwnNeverKilled)
                              blocked->release.wait (-1);
                              blocked->ended = true;
                          }));
-    ASSERT_TRUE (blocked->started.wait (kWaitMs));
+    ASSERT_TRUE (blocked->started.wait (waitMs()));
 
     vesk::online::stopAllJobs (50);
     EXPECT_FALSE (blocked->ended);
@@ -125,7 +125,7 @@ TEST_F (JobsTest, OnlyTheLastProcessorStopsTheJobs)
 
     WaitForStop job;
     ASSERT_TRUE (runJob (updateJobSlot, job.work()));
-    ASSERT_TRUE (job.started.wait (kWaitMs));
+    ASSERT_TRUE (job.started.wait (waitMs()));
 
     first.reset();
     EXPECT_FALSE (job.ended);
@@ -146,8 +146,7 @@ TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
     const auto url = server.url ("/drip");
     ASSERT_TRUE (runJob (updateJobSlot, [url, &finishedEmpty]
                          { finishedEmpty = vesk::online::httpGet (juce::URL (url), {}, 60000).isEmpty(); }));
-    while (server.requests().empty())
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (ostrel::test::waitUntil ([&server] { return !server.requests().empty(); }, kWaitMs));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     processor.reset();

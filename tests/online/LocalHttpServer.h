@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/MessagePump.h"
+
 #include <juce_core/juce_core.h>
 
 #include <arpa/inet.h>
@@ -128,7 +130,7 @@ private:
         while (!stop)
         {
             pollfd p { listener, POLLIN, 0 };
-            if (::poll (&p, 1, 20) <= 0)
+            if (::poll (&p, 1, kStopCheckMs) <= 0)
                 continue;
             const int fd = ::accept (listener, nullptr, nullptr);
             if (fd < 0)
@@ -138,9 +140,11 @@ private:
         }
     }
 
-    // Reads one request: the head up to the empty line, then Content-Length bytes of body.
+    // Reads one request: the head up to the empty line, then Content-Length bytes of body. A client
+    // on a busy machine may be slow to send it: it gets seconds, but a stop is seen at once.
     bool readRequest (int fd, Request& request)
     {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + kRequestPatienceMs * testTimeScale();
         std::string data;
         char buffer[4096];
         size_t headEnd = std::string::npos;
@@ -164,7 +168,10 @@ private:
             }
 
             pollfd p { fd, POLLIN, 0 };
-            if (stop || ::poll (&p, 1, 2000) <= 0)
+            int ready = 0;
+            while (!stop && ready == 0 && juce::Time::getMillisecondCounterHiRes() < deadline)
+                ready = ::poll (&p, 1, kStopCheckMs);
+            if (stop || ready <= 0)
                 return false;
             const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
             if (n <= 0)
@@ -207,6 +214,10 @@ private:
         else
             connection.send (reply (404, "not here"));
     }
+
+    static constexpr int kRequestPatienceMs = 10000;
+    // How often a wait of the server's looks whether it is to stop.
+    static constexpr int kStopCheckMs = 20;
 
     int listener = -1;
     int boundPort = 0;

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -21,7 +24,8 @@ namespace m = ostrel::test::manifests;
 using vesk::online::UpdateChecker;
 
 constexpr juce::int64 kDayMs = 86400000;
-constexpr int kWaitMs = 5000;
+// For what must come: a check's job and its message. Only a test that fails waits it out.
+constexpr int kWaitMs = 10000;
 constexpr double kHangGuardMs = 15000.0;
 
 juce::String text (const char* utf8)
@@ -40,16 +44,22 @@ juce::int64 lastCheckStamp()
 }
 
 // Pumps the message loop until the condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = kWaitMs)
+bool pumpUntil (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs * ostrel::test::testTimeScale();
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        ostrel::test::pumpMessages (5);
-    }
-    return true;
+    return ostrel::test::pumpMessagesUntil (condition, kWaitMs);
+}
+
+// Waits until the update job's slot has taken and run work of the test's own, then lets the
+// messages posted by then through: a check started before has ended by then (the slot runs one
+// job at a time), and its announcement, a change message sent from a posted call, has come. For
+// the tests that must show that no check ran.
+bool jobsSettled()
+{
+    const auto ran = std::make_shared<std::atomic<bool>> (false);
+    return ostrel::test::waitUntil (
+               [&ran] { return vesk::online::runJob (vesk::online::updateJobSlot, [ran] { ran->store (true); }); },
+               kWaitMs) &&
+           ostrel::test::waitUntil ([&ran] { return ran->load(); }, kWaitMs) && ostrel::test::pumpPostedMessages (2);
 }
 
 // Counts the change messages and notes whether each came on the message thread.
@@ -340,7 +350,7 @@ TEST_F (CheckerTest, DailyCheckIsRequestedOncePerProcess)
     checker.checkIfDue();
     ASSERT_TRUE (pumpUntil ([this] { return counter.messages > 0; }));
     checker.checkIfDue();
-    ostrel::test::pumpMessages (100);
+    ASSERT_TRUE (jobsSettled());
     EXPECT_EQ (fetchCount(), 1);
     EXPECT_EQ (counter.messages.load(), 1);
 }
@@ -354,7 +364,7 @@ TEST_F (CheckerTest, DailyCheckStaysRequestedWhenTheSlotIsBusy)
     vesk::online::stopAllJobs();
 
     checker.checkIfDue();
-    ostrel::test::pumpMessages (100);
+    ASSERT_TRUE (jobsSettled());
     EXPECT_EQ (fetchCount(), 0);
     EXPECT_EQ (lastCheckStamp(), 0);
 }
@@ -366,7 +376,7 @@ TEST_F (CheckerTest, SettingOffStopsOnlyTheDailyCheck)
     EXPECT_FALSE (vesk::settings::flag ("checkForUpdates", true));
 
     checker.checkIfDue();
-    ostrel::test::pumpMessages (100);
+    ASSERT_TRUE (jobsSettled());
     EXPECT_EQ (fetchCount(), 0);
     EXPECT_EQ (lastCheckStamp(), 0);
 

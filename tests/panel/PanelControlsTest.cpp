@@ -24,8 +24,11 @@ constexpr int kCtrl = juce::ModifierKeys::commandModifier;
 constexpr int kAlt = juce::ModifierKeys::altModifier;
 constexpr float kTolerance = 1.0e-5f;
 
-// Long enough for the editor's key message and the panel's close message to arrive.
-constexpr int kMessageWaitMs = 50;
+// Runs the value editor's key message, the panel's close message and what they post.
+void runPostedMessages()
+{
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+}
 
 struct PanelControls : ostrel::test::PanelFixture
 {
@@ -249,7 +252,7 @@ TEST_F (PanelControls, ModifierClicksOnAKnob)
         EXPECT_NEAR (param ("drive").getValue(), c.expected, kTolerance);
         EXPECT_EQ (host.of ("drive"), c.trace);
         EXPECT_TRUE (host.allGesturesClosed());
-        ostrel::test::pumpMessages (kMessageWaitMs);
+        runPostedMessages();
     }
 }
 
@@ -693,7 +696,7 @@ TEST_F (PanelControls, TheValueEditorSitsOverItsControlAndCommitsOnReturn)
         EXPECT_EQ (panel->getValueEditor()->getText(), "3.0");
         panel->getValueEditor()->setText (c.text, false);
         panel->getValueEditor()->keyPressed (c.key);
-        ostrel::test::pumpMessages (kMessageWaitMs);
+        runPostedMessages();
         EXPECT_EQ (panel->getValueEditor(), nullptr) << "closed";
         EXPECT_NEAR (param ("drive").getValue(), c.expected, kTolerance);
         EXPECT_EQ (host.of ("drive"), c.trace);
@@ -712,7 +715,7 @@ TEST_F (PanelControls, TheValueEditorOfASetBKnobWritesSetB)
     EXPECT_EQ (editor->getText(), "2.0");
     editor->setText ("6", false);
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ostrel::test::pumpMessages (kMessageWaitMs);
+    runPostedMessages();
     EXPECT_NEAR (param ("lowBoost2").getValue(), 0.6f, kTolerance);
     EXPECT_NEAR (param ("lowBoost").getValue(), 0.1f, kTolerance);
     EXPECT_EQ (host.of ("lowBoost"), "");
@@ -736,13 +739,13 @@ TEST_F (PanelControls, RebindingTheBandKnobsClosesTheValueEditor)
     panel->getValueEditor()->onEscapeKey();
     panel->showValueEditor ("drive");
     auto* newer = panel->getValueEditor();
-    ostrel::test::pumpMessages (kMessageWaitMs);
+    runPostedMessages();
     EXPECT_EQ (panel->getValueEditor(), newer);
     ASSERT_NE (newer, nullptr);
 
     // A closing message that arrives after the panel has gone does nothing.
     panel->getValueEditor()->onEscapeKey();
     panel.reset();
-    ostrel::test::pumpMessages (kMessageWaitMs);
+    runPostedMessages();
 }
 } // namespace

@@ -3,6 +3,7 @@
 // tick or an event changed leaves exactly the pixels a whole repaint would.
 
 #include "panel/Resources.h"
+#include "tests/panel/PanelAnimation.h"
 #include "tests/panel/PanelFixture.h"
 #include "tests/panel/PanelParts.h"
 #include "tests/support/MessagePump.h"
@@ -474,8 +475,9 @@ TEST_F (PanelView, ScreenshotsInAWindow)
             window.addAndMakeVisible (*panel);
             window.addToDesktop (0);
             window.setVisible (true);
-            // The animation runs on the real clock here: long enough for the glow to rise.
-            ostrel::test::pumpMessages (700);
+            // The picture shows the panel at rest: its lamps lit and the tube's glow risen.
+            ASSERT_TRUE (ostrel::test::pumpPostedMessages());
+            ostrel::test::runAnimationToRest (*panel);
             const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
             EXPECT_EQ (shot.getWidth(), window.getWidth());
             ostrel::test::saveScreenshot (shot,

@@ -86,9 +86,9 @@ TEST_F (ProcessorTest, ReportsLatencyOfTheOversamplingInForce)
         set ("os", row.osIndex);
         auto block = noise (2, 256, 0.1f);
         run (block);
-        // The audio thread only publishes; the message thread reports on its next timer tick.
-        for (int waited = 0; waited < 2000 && processor.getLatencySamples() != row.latency; waited += 10)
-            ostrel::test::pumpMessages (10);
+        // The audio thread only publishes; the message thread reports on its next timer tick,
+        // which a loaded machine may run late.
+        ostrel::test::pumpMessagesUntil ([this, &row] { return processor.getLatencySamples() == row.latency; }, 10000);
         EXPECT_EQ (processor.getLatencySamples(), row.latency) << "os index " << row.osIndex;
     }
 }

@@ -115,8 +115,11 @@ protected:
         const auto dateText = text.substring (head.length()).dropLastCharacters (1);
         const auto date = parseDeletionDate (dateText);
         ASSERT_TRUE (date.has_value()) << dateText;
-        // The written time has whole seconds.
-        EXPECT_GE (date->toMilliseconds(), before.toMilliseconds() - 1000) << dateText << " (local time)";
+        // The written time has whole seconds, and comes from the system's coarse clock, which may
+        // lag the precise one these were read from by a tick of a few milliseconds.
+        constexpr juce::int64 kCoarseClockLagMs = 100;
+        EXPECT_GE (date->toMilliseconds(), before.toMilliseconds() - 1000 - kCoarseClockLagMs)
+            << dateText << " (local time)";
         EXPECT_LE (date->toMilliseconds(), after.toMilliseconds()) << dateText << " (local time)";
     }
 

@@ -50,7 +50,8 @@ public:
     virtual int latencySamples() = 0;
     // Loads the factory preset of that name through the host's program list ("Vocal Silk", or
     // as the list shows it, "Vocals - Vocal Silk") and returns once the plug-in has applied it.
-    // False when there is no such program; a CLAP plug-in has no program list.
+    // False when there is no such program (a CLAP plug-in has no program list) or the plug-in
+    // never applied it.
     virtual bool loadFactoryPreset (const juce::String&) { return false; }
     // Runs the host's main-thread loop for a while, so the plug-in's timers can fire.
     virtual void idle (int milliseconds) = 0;

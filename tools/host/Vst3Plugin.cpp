@@ -24,15 +24,16 @@ constexpr double kCreationSampleRate = 48000.0;
 constexpr int kCreationBlock = 512;
 // Longer than any value text the plug-in writes.
 constexpr int kTextLength = 1024;
-// How long prepare() waits for the plug-in's notice of a new latency; it normally takes a few
-// milliseconds.
-constexpr int kLatencyNoticeTimeoutMs = 2000;
+// How long prepare() waits for the plug-in's notice of a new latency, on a loaded machine; it
+// normally takes a few milliseconds.
+constexpr int kLatencyNoticeTimeoutMs = 20000;
 constexpr int kPumpStepMs = 2;
 // A program loads on the plug-in's own message thread, and its values reach the host as edits
-// from there. There is no notice that the load is complete, so loading waits until the values
-// have moved and then stood still for a while; a program that moves nothing (it is already what
-// the plug-in holds) is taken as loaded when nothing has moved by the deadline.
-constexpr int kProgramMoveDeadlineMs = 1000;
+// from there. The load first names the preset, which the plug-in tells the host as a change of
+// its session (IComponentHandler2::setDirty), and then sets the preset's values in the same call.
+// So loading waits for that notice, for as long as a loaded machine may take, and then for the
+// values to stand still for a while.
+constexpr int kProgramLoadTimeoutMs = 20000;
 constexpr int kProgramSettledMs = 100;
 
 // The latency the plug-in itself reports at this moment, asked through its VST3 audio-processor
@@ -296,13 +297,23 @@ bool Vst3Plugin::loadFactoryPreset (const juce::String& name)
     }
     if (program < 0)
         return false;
+    // The program in force already: the plug-in loads nothing and tells nothing.
+    if (plugin->getCurrentProgram() == program)
+        return true;
 
-    auto last = parameterValues();
+    const int marks = dirtyMarks();
     plugin->setCurrentProgram (program);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    auto lastMove = start;
-    bool moved = false;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + kProgramLoadTimeoutMs;
+    while (dirtyMarks() == marks)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        idle (kPumpStepMs);
+    }
+
+    auto last = parameterValues();
+    auto lastMove = juce::Time::getMillisecondCounterHiRes();
     for (;;)
     {
         idle (kPumpStepMs);
@@ -311,9 +322,8 @@ bool Vst3Plugin::loadFactoryPreset (const juce::String& name)
         {
             last = std::move (values);
             lastMove = now;
-            moved = true;
         }
-        if (moved ? now - lastMove >= kProgramSettledMs : now - start >= kProgramMoveDeadlineMs)
+        if (now - lastMove >= kProgramSettledMs)
             return true;
     }
 }

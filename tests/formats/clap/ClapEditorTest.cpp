@@ -140,14 +140,18 @@ TEST_F (ClapEditorTest, OnlyAnEditorShownOnTheScreenSpendsTheFirstOpening)
     host.reset();
     ostrel::test::writeModuleSettings (false);
     create();
+    bindTimerWitness();
+    start();
 
     const auto* gui = host->gui();
     const auto* plugin = host->plugin();
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
-    host->idle (100);
+    // Its timer, which notices a later showing, turns while it is there.
+    ASSERT_TRUE (waitForPluginTimerTurns()) << "the plug-in's timers never turned";
     gui->destroy (plugin);
-    // The editor has gone with whatever it had posted, so nothing can mark it later.
-    host->idle (50);
+    // The editor has gone with whatever it had posted, so nothing can mark it later: the next
+    // turns of the timers come after all of that.
+    ASSERT_TRUE (waitForPluginTimerTurns()) << "the plug-in's timers never turned";
     EXPECT_FALSE (ostrel::test::moduleSettingsFlag ("quickStartSeen")) << "spent on an editor nobody saw";
 
     open();

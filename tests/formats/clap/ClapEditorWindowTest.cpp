@@ -32,6 +32,8 @@ const clap_plugin_descriptor_t probeDescriptor { CLAP_VERSION_INIT, "test.probe"
 // Far longer than a paint or an event takes; a failure waits this long, a pass never does.
 constexpr int kPatienceMs = 2000;
 constexpr int kIdleStepMs = 2;
+// The period of the framework's timer that watches an open menu (20 Hz).
+constexpr int kMenuTimerMs = 50;
 
 // The share of a capture's pixels in exactly this colour.
 double shareOf (const X11Pixels& pixels, std::uint32_t colour)
@@ -353,7 +355,9 @@ TEST_F (EditorWindowTest, ClosingTheEditorLeavesMenusOpenElsewhereInTheProcess)
     elsewhere.setVisible (true);
     // The user has clicked into that window: a menu of an application without focus closes.
     elsewhere.grabKeyboardFocus();
-    host->idle (50);
+    ASSERT_TRUE (
+        idleUntil ([&elsewhere] { return elsewhere.hasKeyboardFocus (false) && juce::Process::isForegroundProcess(); }))
+        << "the window never took the focus";
 
     juce::PopupMenu menu;
     menu.addItem (1, "One");
@@ -361,7 +365,10 @@ TEST_F (EditorWindowTest, ClosingTheEditorLeavesMenusOpenElsewhereInTheProcess)
     ASSERT_TRUE (idleUntil ([] { return openMenuWindows() == 1; }));
 
     host->closeGui();
-    host->idle (50);
+    // Whatever the closing posted has run by then, and the menu's own timer, which closes a menu
+    // whose application has lost the focus, has turned.
+    ASSERT_TRUE (ostrel::test::waitForTimerTurns (
+        kMenuTimerMs, [this] { host->idle (kIdleStepMs); }, kPatienceMs));
     EXPECT_EQ (openMenuWindows(), 1) << "closing the editor closed a menu it did not open";
     juce::PopupMenu::dismissAllActiveMenus();
 }

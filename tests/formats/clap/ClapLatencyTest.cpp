@@ -12,10 +12,13 @@ using ostrel::test::Audio;
 using ostrel::test::ClapModuleTest;
 using ostrel::test::idOf;
 
-// Long enough for the processor's 33 ms latency timer many times over.
-constexpr int kPatienceMs = 2000;
+// For the processor's 33 ms latency timer on a loaded machine; a pass never waits this long.
+constexpr int kPatienceMs = 10000;
 constexpr int kSliceMs = 10;
-constexpr int kTimerTurnsMs = 150;
+// A few turns of the processor's 33 ms latency timer while the plug-in is inactive, when no block
+// can carry a witness of them. The row's result holds however many came: activating takes the
+// latency afresh whether or not the timer saw it first.
+constexpr int kInactiveTurnsMs = 150;
 } // namespace
 
 TEST_F (ClapModuleTest, ALatencyChangeIsToldWhenActivatingWhateverTheHostRunsFirst)
@@ -31,13 +34,14 @@ TEST_F (ClapModuleTest, ALatencyChangeIsToldWhenActivatingWhateverTheHostRunsFir
         { "seen while inactive, the callback before the reactivation", false, true },
         { "seen while inactive, the reactivation before the callback", false, false },
     };
-    const int timerTurnsMs = (int) (kTimerTurnsMs * ostrel::test::testTimeScale());
+    const int inactiveTurnsMs = (int) (kInactiveTurnsMs * ostrel::test::testTimeScale());
     for (const auto& row : rows)
     {
         ostrel::host::ClapHostOptions options;
         options.restartOnRequest = false;
         options.callbackBeforeRestart = row.callbackFirst;
         create (options);
+        bindTimerWitness();
         start();
         ASSERT_EQ (host->latency(), 16u) << row.name << ": 2x by default";
         const int told = host->requests().latencyChanged;
@@ -49,18 +53,21 @@ TEST_F (ClapModuleTest, ALatencyChangeIsToldWhenActivatingWhateverTheHostRunsFir
         ASSERT_EQ (run (audio, in), CLAP_PROCESS_CONTINUE);
         if (row.whileActive)
         {
-            for (int waited = 0; waited < kPatienceMs && host->requests().restart == 0; waited += kSliceMs)
-            {
-                host->runTimers (kSliceMs);
-                run (audio);
-            }
+            ASSERT_TRUE (ostrel::test::waitUntil ([this] { return host->requests().restart > 0; },
+                                                  [&]
+                                                  {
+                                                      host->runTimers (kSliceMs);
+                                                      run (audio);
+                                                  },
+                                                  kPatienceMs))
+                << row.name << ": the latency change never came back as a restart request";
             ASSERT_EQ (host->requests().restart, 1) << row.name;
             EXPECT_EQ (host->latency(), 16u) << row.name << ": fixed while active";
         }
         else
         {
             host->deactivate();
-            host->runTimers (timerTurnsMs);
+            host->runTimers (inactiveTurnsMs);
         }
 
         host->restartOnNextTurn();
@@ -69,7 +76,10 @@ TEST_F (ClapModuleTest, ALatencyChangeIsToldWhenActivatingWhateverTheHostRunsFir
         EXPECT_EQ (host->latency(), 24u) << row.name;
         EXPECT_EQ (host->requests().latencyChanged, told + 1) << row.name;
 
-        host->idle (timerTurnsMs);
+        // Nothing more once the latency timer has turned again: the witness needs blocks.
+        if (!host->isProcessing())
+            ASSERT_TRUE (host->startProcessing());
+        ASSERT_TRUE (waitForPluginTimerTurns()) << row.name << ": the plug-in's timers never turned";
         EXPECT_EQ (host->requests().latencyChanged, told + 1) << row.name << ": told once";
         EXPECT_EQ (host->latency(), 24u) << row.name;
         EXPECT_EQ (host->requests().restart, row.whileActive ? 1 : 0) << row.name;

@@ -10,8 +10,9 @@ using ostrel::test::Audio;
 using ostrel::test::ClapModuleTest;
 using ostrel::test::idOf;
 
-// Long enough for the processor's 33 ms latency timer and our host's restart many times over.
-constexpr int kPatienceMs = 2000;
+// For the processor's 33 ms latency timer and our host's restart on a loaded machine; a pass
+// never waits this long.
+constexpr int kPatienceMs = 10000;
 constexpr int kIdleSliceMs = 10;
 
 // Switches oversampling while playing and idles until the host has restarted the plug-in.
@@ -24,13 +25,16 @@ void switchOversamplingAndWait (ostrel::host::ClapHost& host, double osIndex)
     audio.fillNoise (0.1f, 1);
     host.process (audio.pointers, audio.pointers, 2, 512, in, out);
 
-    for (int waited = 0; waited < kPatienceMs && host.restartsDone() == restartsBefore; waited += kIdleSliceMs)
-    {
-        host.idle (kIdleSliceMs);
-        // Keep playing, as a host does.
-        ostrel::host::ClapEventList none;
-        host.process (audio.pointers, audio.pointers, 2, 512, none, out);
-    }
+    EXPECT_TRUE (ostrel::test::waitUntil ([&host, restartsBefore] { return host.restartsDone() != restartsBefore; },
+                                          [&]
+                                          {
+                                              host.idle (kIdleSliceMs);
+                                              // Keep playing, as a host does.
+                                              ostrel::host::ClapEventList none;
+                                              host.process (audio.pointers, audio.pointers, 2, 512, none, out);
+                                          },
+                                          kPatienceMs))
+        << "the host never restarted the plug-in for os " << osIndex;
 }
 } // namespace
 

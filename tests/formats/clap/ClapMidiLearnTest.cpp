@@ -5,6 +5,8 @@
 
 #include "InProcessPlugin.h"
 
+#include "tests/support/MessagePump.h"
+
 #include <string>
 #include <vector>
 
@@ -16,8 +18,14 @@ namespace Constants
 {
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t controller = 74;
-// A few turns of the plug-in's 33 ms timer on the host's main loop.
-constexpr int idleMs = 120;
+// Bound to "output" throughout: it moves in every block a test sends, so that its change shows
+// when the plug-in's timer has taken that block's controllers.
+constexpr std::uint8_t witness = 75;
+constexpr const char* witnessParameter = "output";
+// A turn of the host's main loop, which runs the plug-in's timers.
+constexpr int stepMs = 2;
+// For the plug-in's 33 ms timer on a loaded machine; a pass never waits this long.
+constexpr int patienceMs = 10000;
 } // namespace Constants
 
 class ClapMidiLearnTest : public ostrel::test::InProcessPluginTest
@@ -26,23 +34,45 @@ protected:
     void SetUp() override
     {
         InProcessPluginTest::SetUp();
+        ASSERT_NE (processor, nullptr);
+        juce::ValueTree bindings ("MIDI");
+        bindings.appendChild (
+            juce::ValueTree ("CC", { { "cc", (int) Constants::witness }, { "param", Constants::witnessParameter } }),
+            nullptr);
+        processor->platform.midiLearn.restore (bindings);
         ASSERT_TRUE (host.activate (48000.0, 1, kBlock));
         ASSERT_TRUE (host.startProcessing());
     }
 
-    // A controller message in one block, the plug-in's timer on the host's main loop, then the
-    // next block, which carries what the plug-in made of it.
+    // A controller message in one block, the host's main loop until the plug-in's timer has taken
+    // it, then the next block, which carries what the plug-in made of it (the witness's changes
+    // left out). The timer takes every controller that moved in one call, so once the witness,
+    // which moves behind the controller in the same block, has moved its parameter, the controller
+    // has been dealt with too, whether it moved anything or not.
     std::vector<std::string> sendController (std::uint8_t channel, std::uint8_t value)
     {
         ClapEventList in;
         in.addMidi (0, (std::uint8_t) (Constants::controlChange | channel), Constants::controller, value);
+        witnessValue = witnessValue == 0 ? 127 : 0;
+        in.addMidi (1, Constants::controlChange, Constants::witness, witnessValue);
+        const auto* witnessed = processor->apvts.getRawParameterValue (Constants::witnessParameter);
+        const auto before = witnessed->load();
         run (in);
-        host.idle (Constants::idleMs);
+        EXPECT_TRUE (ostrel::test::waitUntil ([witnessed, before] { return witnessed->load() != before; },
+                                              [this] { host.idle (Constants::stepMs); }, Constants::patienceMs))
+            << "the plug-in's timer never took the block's controllers";
         run (in);
-        return describe (out);
+
+        std::vector<std::string> lines;
+        for (auto& line : describe (out))
+            if (line.find (Constants::witnessParameter) == std::string::npos)
+                lines.push_back (std::move (line));
+        return lines;
     }
 
     float drive() const { return processor->apvts.getRawParameterValue ("drive")->load(); }
+
+    std::uint8_t witnessValue = 0;
 };
 } // namespace
 
@@ -143,9 +173,12 @@ TEST_F (ClapMidiLearnTest, AControllersMoveInTheLastBlockReachesTheHostWhenProce
         std::vector<float> left (kBlock, 0.0f), right (kBlock, 0.0f);
         float* channels[2] { left.data(), right.data() };
         ASSERT_EQ (stopping.process (channels, channels, 2, kBlock, in, ignored), CLAP_PROCESS_CONTINUE);
-        stopping.idle (Constants::idleMs);
-        // Asked at once, as CLAP wants of every change the plug-in makes; while processing, this
-        // host leaves the change to the next block.
+        // Asked at once, as CLAP wants of every change the plug-in makes, once its timer has taken
+        // the controller; while processing, this host leaves the change to the next block.
+        ASSERT_TRUE (ostrel::test::waitUntil ([&stopping] { return stopping.requests().flush > 0; },
+                                              [&stopping] { stopping.idle (Constants::stepMs); },
+                                              Constants::patienceMs))
+            << row.name << ": the plug-in's timer never took the controller";
         ASSERT_EQ (stopping.requests().flush, 1) << row.name;
         ASSERT_TRUE (stopping.flushedEvents().size() == 0) << row.name;
 
@@ -153,6 +186,8 @@ TEST_F (ClapMidiLearnTest, AControllersMoveInTheLastBlockReachesTheHostWhenProce
             stopping.deactivate();
         else
             stopping.stopProcessing();
+        // Stopping asks for the main thread's callback there and then, and one turn of the loop
+        // runs it and the flush it asks for.
         stopping.idle (0);
         EXPECT_EQ (stopping.requests().flush, 2) << row.name << ": asked again, since no block comes now";
         EXPECT_EQ (describe (stopping.flushedEvents()),

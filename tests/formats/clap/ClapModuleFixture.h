@@ -2,6 +2,8 @@
 
 #include "ParameterIdOf.h"
 
+#include "tests/state/StateBlock.h"
+#include "tests/support/MessagePump.h"
 #include "tools/host/ClapHost.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,45 @@ protected:
         return run (audio, none);
     }
 
+    // The plug-in's timers as the host sees them turn: a controller bound to "drive" in the
+    // plug-in's state (loaded here with the instance's other settings) moves it in a block, and the
+    // plug-in's 33 ms timer applies the move on the main thread and asks for a flush.
+    void bindTimerWitness()
+    {
+        std::vector<std::uint8_t> saved;
+        ASSERT_TRUE (host->saveState (saved, SIZE_MAX));
+        const auto bound =
+            withReplaced (blockOf (saved), "<MIDI/>",
+                          "<MIDI><CC cc=\"" + juce::String (kWitnessController) + "\" param=\"drive\"/></MIDI>");
+        ASSERT_TRUE (host->loadState (bytesOf (bound), SIZE_MAX));
+    }
+
+    // Runs the host's main loop until the witness has seen the plug-in's timer turn twice since
+    // the call, which takes a block each (the instance must be processing, and no preset load
+    // waiting for its fade, when that timer runs faster). The plug-in's timers all turn on one
+    // thread, in the order of what is left of their periods: every other timer of 33 ms or less
+    // (the editor's, the latency's) has then turned at least once since the call, however late a
+    // loaded machine runs them. False when that has not happened within the patience.
+    bool waitForPluginTimerTurns()
+    {
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            // To the end of the range away from where drive is, so that it moves.
+            double drive = 0.0;
+            if (!host->paramValue (idOf ("drive"), drive))
+                return false;
+            const int flushes = host->requests().flush;
+            host::ClapEventList in;
+            in.addMidi (0, 0xB0, kWitnessController, drive < 5.0 ? 127 : 0);
+            Audio audio (kWitnessBlock);
+            run (audio, in);
+            if (!waitUntil ([this, flushes] { return host->requests().flush > flushes; },
+                            [this] { host->idle (kWitnessStepMs); }, kWitnessPatienceMs))
+                return false;
+        }
+        return true;
+    }
+
     // What the plug-in lists, by CLAP id, as a host reads it.
     std::map<clap_id, clap_param_info_t> listedParameters() const
     {
@@ -106,5 +147,12 @@ protected:
 
     std::unique_ptr<host::ClapHost> host;
     host::ClapEventList out;
+
+private:
+    static constexpr std::uint8_t kWitnessController = 7;
+    static constexpr std::uint32_t kWitnessBlock = 256;
+    static constexpr int kWitnessStepMs = 2;
+    // For the plug-in's timer on a loaded machine; a pass never waits this long.
+    static constexpr int kWitnessPatienceMs = 10000;
 };
 } // namespace ostrel::test

@@ -101,11 +101,9 @@ TEST_F (ClapSessionTest, LearningAControllerMarksTheSessionChangedOnce)
     ASSERT_TRUE (window().click (drive.x, drive.y, ostrel::test::kRightButton));
     ASSERT_TRUE (turnUntil ([&] { return ostrel::test::aMenuOpened (before, window().otherScreenWindows()); }))
         << "the control's menu never opened";
+    // The keys queue behind one another and reach the open menu in turn.
     for (const auto& key : ostrel::test::keysToMidiLearn())
-    {
         ASSERT_TRUE (window().pressKey (drive.x, drive.y, key.toStdString())) << key;
-        host->idle (10);
-    }
 
     // The controller moves until learning has taken it; its first message completes the learn.
     ASSERT_TRUE (turnUntil ([this] { return dirtyMarks() > 0; },

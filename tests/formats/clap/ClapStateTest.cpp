@@ -3,6 +3,7 @@
 
 #include "ClapModuleFixture.h"
 #include "tests/state/StateBlock.h"
+#include "tests/support/MessagePump.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +24,10 @@ namespace Constants
 constexpr std::size_t smallChunks = 7;
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t volumeController = 7;
-// A few turns of the plug-in's 33 ms timer on the host's main loop.
-constexpr int idleMs = 120;
+// A turn of the host's main loop, which runs the plug-in's timers.
+constexpr int stepMs = 2;
+// For the plug-in's 33 ms timer on a loaded machine; a pass never waits this long.
+constexpr int patienceMs = 10000;
 } // namespace Constants
 
 std::string describeBlock (const std::vector<std::uint8_t>& bytes)
@@ -128,8 +131,13 @@ TEST_F (ClapModuleTest, AStateWithAMidiBindingLetsItsControllerDriveTheParameter
         ostrel::host::ClapEventList in;
         in.addMidi (0, Constants::controlChange, Constants::volumeController, value);
         ostrel::test::Audio audio (256);
+        const int flushes = host->requests().flush;
         EXPECT_EQ (run (audio, in), CLAP_PROCESS_CONTINUE);
-        host->idle (Constants::idleMs);
+        // The plug-in's timer applies the controller on the main thread and asks for a flush, as
+        // CLAP wants of every change the plug-in makes.
+        EXPECT_TRUE (ostrel::test::waitUntil ([this, flushes] { return host->requests().flush > flushes; },
+                                              [this] { host->idle (Constants::stepMs); }, Constants::patienceMs))
+            << "the controller never moved the parameter";
         // The next block carries what the plug-in made of it.
         EXPECT_EQ (run (audio), CLAP_PROCESS_CONTINUE);
 

@@ -114,11 +114,15 @@ TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnT
 
     constexpr int kRounds = 3;
     constexpr int kCallsPerRound = 4;
-    // Several turns of the processor's 33 ms timers per round.
-    const auto pause = std::chrono::milliseconds ((int) (25 * ostrel::test::testTimeScale()));
+    // Several turns of the processor's 33 ms timers per round: the oversampling switches every few
+    // blocks, and each turn of the latency timer that finds it changed asks the host for a restart.
+    constexpr int kTimerTurnsPerRound = 2;
+    // For those turns on a loaded machine; a pass never waits this long.
+    constexpr int kPatienceMs = 20000;
     for (int round = 0; round < kRounds; ++round)
     {
         ASSERT_TRUE (host.activate (48000.0, 1, kBlock)) << "round " << round;
+        const int restartsAsked = host.requests().restart;
 
         std::atomic<bool> playing { true };
         std::atomic<int> blocks { 0 };
@@ -145,7 +149,8 @@ TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnT
                 host.stopProcessing();
             });
 
-        for (int call = 0; call < kCallsPerRound; ++call)
+        int calls = 0;
+        const auto mainThreadCalls = [&]
         {
             EXPECT_TRUE (host.loadState (saved, 1024)) << "round " << round;
             std::vector<std::uint8_t> again;
@@ -155,8 +160,16 @@ TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnT
             std::string shown;
             EXPECT_TRUE (host.valueToText (idOf ("output"), 1.5, shown));
             EXPECT_EQ (shown, "+1.5 dB");
-            std::this_thread::sleep_for (pause);
-        }
+            ++calls;
+            // A host's main thread does other work between its calls to the plug-in.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        EXPECT_TRUE (ostrel::test::waitUntil (
+            [&] {
+                return calls >= kCallsPerRound && host.requests().restart.load() >= restartsAsked + kTimerTurnsPerRound;
+            },
+            mainThreadCalls, kPatienceMs))
+            << "round " << round << ": the processor's timers did not turn while the host called";
 
         playing = false;
         audio.join();
@@ -210,11 +223,7 @@ TEST (ClapThreads, MainThreadCallsFromTwoThreadsAtOnceAllComeBack)
     go->store (true);
 
     // Each call takes well under a millisecond; the bound holds on a loaded machine.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds ((int) (20000 * ostrel::test::testTimeScale()));
-    while (finished->load() < kCallers && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    if (finished->load() < kCallers)
+    if (!ostrel::test::waitUntil ([&finished] { return finished->load() >= kCallers; }, 20000))
     {
         for (auto& caller : callers)
             caller.detach();

@@ -91,10 +91,17 @@ TEST_F (Vst3ModuleTest, TheQuickStartGreetsTheFirstOpeningAfterTheHostAskedWheth
         auto editor = plugin->openEditor (error, 0, 0);
         ASSERT_NE (editor, nullptr) << error;
         ASSERT_TRUE (editor->waitForPaint (patienceMs)) << editor->describeWindow();
-        // Its top bar's update badge or anything else posted at opening has settled by now.
-        editor->idle (200);
-        panel = editor->capture (error);
-        ASSERT_TRUE (panel.isValid()) << error;
+        // Once what was posted at opening (the top bar's update badge, say) has been painted, two
+        // pictures a few turns of the loop apart are the same.
+        const bool settled = ostrel::test::waitUntil (
+            [&]
+            {
+                const auto before = panel;
+                panel = editor->capture (error);
+                return before.isValid() && panel.isValid() && shareChanged (before, panel) == 0.0;
+            },
+            [&] { editor->idle (20); }, patienceMs);
+        ASSERT_TRUE (settled) << "the front panel never held still " << error;
     }
 
     // A new user: the module reads its settings afresh once its last instance has gone.
@@ -102,7 +109,8 @@ TEST_F (Vst3ModuleTest, TheQuickStartGreetsTheFirstOpeningAfterTheHostAskedWheth
     ostrel::test::writeModuleSettings (false);
     reload();
     ASSERT_TRUE (plugin->instance().hasEditor());
-    plugin->idle (100);
+    // The view was gone before hasEditor() returned, and what it had posted went with it (a call
+    // it left behind finds no editor): nothing can mark the opening after this.
     EXPECT_FALSE (ostrel::test::moduleSettingsFlag ("quickStartSeen")) << "spent on a view nobody saw";
 
     auto editor = plugin->openEditor (error, 0, 0);

@@ -1,4 +1,5 @@
 #include "tests/formats/vst3/ModuleFixture.h"
+#include "tests/support/MessagePump.h"
 
 #include <algorithm>
 #include <array>
@@ -69,9 +70,10 @@ juce::String hostIdOf (const juce::AudioProcessorParameter& parameter)
 // from a timer on its own message thread.
 int latencyAfterWaiting (ostrel::host::Vst3Plugin& plugin, int expected)
 {
-    constexpr int kPatienceMs = 500, kStepMs = 10;
-    for (int waited = 0; waited < kPatienceMs && plugin.latencySamples() != expected; waited += kStepMs)
-        plugin.idle (kStepMs);
+    // For the plug-in's 33 ms timer on a loaded machine; a pass never waits this long.
+    constexpr int kPatienceMs = 10000, kStepMs = 2;
+    ostrel::test::waitUntil ([&plugin, expected] { return plugin.latencySamples() == expected; },
+                             [&plugin] { plugin.idle (kStepMs); }, kPatienceMs);
     return plugin.latencySamples();
 }
 } // namespace

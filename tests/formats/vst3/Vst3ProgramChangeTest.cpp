@@ -4,6 +4,7 @@
 
 #include "processor/ParameterIds.h"
 #include "tests/formats/vst3/ModuleFixture.h"
+#include "tests/support/MessagePump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,10 @@ constexpr int heldSilenceSamples = 1920;
 // Blocks come about as fast as a real host sends them, so the plug-in sees audio running and its
 // 2 ms timer keeps up with the fade.
 constexpr int idleMsPerBlock = 4;
+constexpr int stepMs = 2;
+// For the plug-in's message thread to load the program on a loaded machine; a pass never waits
+// this long.
+constexpr int loadPatienceMs = 10000;
 constexpr const char* programName = "Vocals - Vocal Radio Sheen";
 } // namespace Constants
 
@@ -45,6 +50,22 @@ const std::map<juce::String, double>& presetValues()
         { "airFreq", 1.0 },   { "lowAtten", 0.3 },       { "lowFreq", 0.75 }, { "stage", 1.0 },
     };
     return values;
+}
+
+// Whether the host sees every parameter at the preset's value.
+bool showsThePreset (ostrel::host::Vst3Plugin& plugin)
+{
+    for (const auto* id : kelvra::paramIds)
+    {
+        auto* parameter = plugin.findParameter (id);
+        if (parameter == nullptr)
+            return false;
+        const auto found = presetValues().find (id);
+        const double expected = found != presetValues().end() ? found->second : parameter->getDefaultValue();
+        if (std::abs (parameter->getValue() - expected) > 1.0e-6)
+            return false;
+    }
+    return true;
 }
 
 float largestStep (const std::vector<float>& samples, size_t from, size_t to)
@@ -65,6 +86,10 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
 
     std::vector<float> output;
     long long sampleIndex = 0;
+    // Once the fade has taken the output to silence, the host waits for the plug-in's message
+    // thread to load the program before it sends the next block, as a host held up by a loaded
+    // machine would: a load later than the fade's patience is heard unfaded, by design.
+    bool awaitingTheLoad = false;
     const auto play = [&] (double seconds)
     {
         const int blocks = (int) std::ceil (seconds * Constants::rate / Constants::block);
@@ -81,6 +106,14 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
             }
             plugin->process (audio);
             output.insert (output.end(), audio.getReadPointer (0), audio.getReadPointer (0) + Constants::block);
+            if (awaitingTheLoad && audio.getMagnitude (0, 0, Constants::block) == 0.0f)
+            {
+                EXPECT_TRUE (ostrel::test::waitUntil ([this] { return showsThePreset (*plugin); },
+                                                      [this] { plugin->idle (Constants::stepMs); },
+                                                      Constants::loadPatienceMs))
+                    << "the program never loaded";
+                awaitingTheLoad = false;
+            }
             plugin->idle (Constants::idleMsPerBlock);
         }
     };
@@ -88,8 +121,8 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
     play (Constants::secondsBeforeChange);
     const auto changeAt = output.size();
     instance.setCurrentProgram (program);
+    awaitingTheLoad = true;
     play (Constants::secondsAfterChange);
-    plugin->idle (100);
 
     // No click: no step between samples larger than the tone's own, before or after the change.
     const auto warmUp = (size_t) (Constants::warmUpSeconds * Constants::rate);
@@ -113,6 +146,7 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
     EXPECT_GE (longestSilence (output, changeAt, output.size()), Constants::heldSilenceSamples);
 
     // The parameters are the preset's, every one not named at its default.
+    EXPECT_FALSE (awaitingTheLoad) << "the output never went silent for the change";
     EXPECT_EQ (instance.getCurrentProgram(), program);
     for (const auto* id : kelvra::paramIds)
     {

@@ -91,11 +91,9 @@ TEST_F (Vst3SessionTest, LearningAControllerMarksTheSessionChangedOnce)
     ASSERT_TRUE (window().click (knob.x, knob.y, ostrel::test::kRightButton));
     ASSERT_TRUE (turnUntil ([&] { return ostrel::test::aMenuOpened (before, window().otherScreenWindows()); }))
         << "the control's menu never opened";
+    // The keys queue behind one another and reach the open menu in turn.
     for (const auto& key : ostrel::test::keysToMidiLearn())
-    {
         ASSERT_TRUE (window().pressKey (knob.x, knob.y, key.toStdString())) << key;
-        plugin->idle (10);
-    }
 
     // The controller moves until learning has taken it; its first message completes the learn.
     auto* drive = plugin->findParameter ("drive");

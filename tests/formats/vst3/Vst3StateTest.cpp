@@ -4,6 +4,7 @@
 
 #include "tests/formats/vst3/ModuleFixture.h"
 #include "tests/state/StateBlock.h"
+#include "tests/support/MessagePump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,19 @@ constexpr int longBlock = 8192;
 constexpr int block = 256;
 constexpr double toneHz = 440.0;
 constexpr float toneLevel = 0.25f;
-// For the host's parameter dispatcher and the plug-in's own message thread to take a program
-// change and queue its load.
+// For the plug-in's own message thread to take the program change the host hands it and queue
+// its load behind the fade, which takes it a millisecond on an idle machine. The plug-in gives no
+// sign of that; on a loaded machine the restore may come first and drop the change before it is
+// queued, which ends the same.
 constexpr int programQueueMs = 150;
 constexpr int idleMsPerBlock = 4;
+constexpr int stepMs = 2;
+// For the host to see the restored values on a loaded machine; a pass never waits this long.
+constexpr int restorePatienceMs = 10000;
+// What the plug-in's message thread does after a restore could spoil the restored state within
+// this. A loaded machine that runs that thread later can only let a fault pass, never fail a
+// sound plug-in; the plug-in shows no sign of having caught up that could be waited for instead.
+constexpr int catchUpMs = 100;
 constexpr double secondsAfterRestore = 1.0;
 constexpr double tailSeconds = 0.2;
 constexpr const char* programName = "Vocals - Vocal Radio Sheen";
@@ -196,7 +206,10 @@ TEST_F (Vst3ModuleTest, AStateRestoredWhileAProgramChangeWaitsDropsIt)
     instance.setStateInformation (restored.getData(), (int) restored.getSize());
 
     player.play (Constants::block, (int) (Constants::secondsAfterRestore * Constants::rate / Constants::block), output);
-    plugin->idle (100);
+    auto* drive = plugin->findParameter ("drive");
+    ASSERT_TRUE (ostrel::test::waitUntil ([drive] { return std::abs (drive->getValue() - 0.7f) <= 1.0e-6f; },
+                                          [this] { plugin->idle (Constants::stepMs); }, Constants::restorePatienceMs))
+        << "the host never saw the restored drive";
 
     // Whether the fade-out had begun by the time the plug-in's message thread took up the restore
     // and ended the wait is up to the two threads; either way the output opens again in full.
@@ -260,6 +273,6 @@ TEST_F (Vst3ModuleTest, ARestoreOnTheHostsThreadHoldsForTheNextSaveAndTheNextBlo
             EXPECT_GT (loudest, 0.1f) << "round " << round << ": the next block plays the restored defaults";
     }
 
-    plugin->idle (100);
+    plugin->idle (Constants::catchUpMs);
     EXPECT_TRUE (componentState (instance) == defaults);
 }

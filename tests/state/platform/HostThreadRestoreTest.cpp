@@ -37,7 +37,9 @@ constexpr int restores = 200;
 // A deadlock shows as a test that never ends; the watchdog turns it into a failure with a
 // message well before the test runner's own time-out.
 constexpr double watchdogSeconds = 20.0;
-constexpr int timerTicksMs = 100;
+// The platform's timer period: its turns run the queue.
+constexpr int platformTimerMs = 33;
+constexpr int waitMs = 5000;
 } // namespace Constants
 
 // A state as an instance writes it, with these parameters moved (normalised values) and this
@@ -133,10 +135,12 @@ TEST_F (HostThreadRestoreTest, RestoresAgainstGesturesUndoAndTimersWithoutDeadlo
     }
 
     // The last restore (of the second block) stands once the message thread has done its half,
-    // apart from the message thread's own edits made after it: those are not in any block.
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    // apart from the message thread's own edits made after it: those are not in any block. The
+    // host's last restore posted its message-thread half before this; a turn of the platform's
+    // timer after the last restore would run anything left queued.
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     restoreState (processor, blocks[1]);
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
     EXPECT_EQ (stateText (saveState (processor)), stateText (blocks[1]));
     EXPECT_EQ (describe (platform.identity()), "Second/file/A");
     EXPECT_FALSE (platform.canUndo());
@@ -168,8 +172,8 @@ TEST_F (HostThreadRestoreTest, IsCompleteForTheHostAndTheAudioAtOnceAndLeavesThe
     EXPECT_TRUE (platform.canUndo())
         << "the undo history belongs to the message thread and is not touched from the host's";
 
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
-    EXPECT_FALSE (platform.canUndo()) << "cleared once the message thread turned";
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return !platform.canUndo(); }, Constants::waitMs))
+        << "cleared once the message thread turned";
     EXPECT_EQ ((float) processor.apvts.state.getChildWithProperty ("id", "drive").getProperty ("value"), 8.0f)
         << "the parameter tree follows the restore";
 

@@ -20,12 +20,6 @@ using kelvra::MidiLearnMap;
 using Bytes = std::vector<juce::uint8>;
 using Bindings = std::vector<std::pair<int, const char*>>;
 
-namespace Constants
-{
-// Long enough for the asynchronous change message to arrive.
-constexpr int messageWaitMs = 30;
-} // namespace Constants
-
 Bytes controller (int channel, int number, int value)
 {
     return { (juce::uint8) (0xB0 | (channel - 1)), (juce::uint8) number, (juce::uint8) value };
@@ -97,13 +91,15 @@ protected:
         return text;
     }
 
-    // How many change messages arrived after the call; earlier ones are let through first.
+    // How many change messages arrived after the call; earlier ones are let through first. The map
+    // posts its change messages on the calling thread, so all of them are in once the messages
+    // posted by then are.
     int changeMessagesFrom (const std::function<void()>& action)
     {
-        ostrel::test::pumpMessages (Constants::messageWaitMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages());
         changes.count = 0;
         action();
-        ostrel::test::pumpMessages (Constants::messageWaitMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages());
         return changes.count;
     }
 
@@ -222,11 +218,11 @@ TEST_F (MidiLearnTest, MessageThreadOperations)
         bind (fresh, { { 74, "drive" }, { 20, "output" } });
         if (row.armedBefore != nullptr)
             fresh.startLearning (row.armedBefore);
-        ostrel::test::pumpMessages (Constants::messageWaitMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         counter.count = 0;
 
         row.action (fresh);
-        ostrel::test::pumpMessages (Constants::messageWaitMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         EXPECT_EQ (describe (fresh), row.after) << row.name;
         EXPECT_EQ (fresh.learningParameterId(), juce::String (row.learning)) << row.name;
         EXPECT_EQ (counter.count, row.messages) << row.name << ": change messages";
@@ -367,7 +363,7 @@ TEST_F (MidiLearnTest, RestoreReplacesEveryBindingAndSkipsBadEntries)
         fresh.addChangeListener (&counter);
         bind (fresh, { { 5, "output" }, { 6, "lowBoost" } });
         fresh.startLearning ("stage");
-        ostrel::test::pumpMessages (Constants::messageWaitMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         counter.count = 0;
 
         juce::ValueTree tree;
@@ -378,7 +374,7 @@ TEST_F (MidiLearnTest, RestoreReplacesEveryBindingAndSkipsBadEntries)
             tree = juce::ValueTree::fromXml (*xml);
         }
         fresh.restore (tree);
-        ostrel::test::pumpMessages (Constants::messageWaitMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
 
         EXPECT_EQ (describe (fresh), row.after) << row.name;
         EXPECT_EQ (fresh.learningParameterId(), "") << row.name << ": learning is cancelled";

@@ -29,7 +29,8 @@ namespace Constants
 constexpr int holdMs = 40;
 // Far beyond any ramp, hold or wait here; only keeps a broken fade from looping for ever.
 constexpr int sampleLimit = 400000;
-constexpr int messageTurnLimit = 5000;
+// The same for the waits for the message thread's timer, which turns every few milliseconds.
+constexpr int waitMs = 10000;
 // The message thread's deadline for a wait the audio thread never acknowledges.
 constexpr double waitDeadlineMs = 200.0;
 constexpr int blockSize = 512;
@@ -38,13 +39,24 @@ constexpr int blockSize = 512;
 // Runs the message loop until the condition holds; false when it never did.
 bool pumpUntil (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < Constants::messageTurnLimit; ++i)
-    {
-        if (condition())
-            return true;
-        ostrel::test::pumpMessages (1);
-    }
-    return condition();
+    return ostrel::test::pumpMessagesUntil (condition, Constants::waitMs);
+}
+
+// Plays blocks of the given length, with a turn of the message loop after each, until the
+// condition holds; false when it never did.
+bool playUntil (ProcessorRig& rig, int blockSize, const std::function<bool()>& condition,
+                const std::function<void()>& afterBlock = {})
+{
+    return ostrel::test::waitUntil (
+        condition,
+        [&]
+        {
+            rig.block (blockSize);
+            if (afterBlock)
+                afterBlock();
+            ostrel::test::pumpMessages (1);
+        },
+        Constants::waitMs);
 }
 
 // One sample through the processor on both channels; gives the left output.
@@ -183,13 +195,16 @@ TEST_F (PlatformFadeTest, TwoLoadsInQuickSuccessionShareOneFade)
     EXPECT_TRUE (order.empty()) << "a job without a fade waits behind the others";
     EXPECT_EQ (describe (platform.identity()), "Init/factory/A");
 
+    // Until the changes have run and the sound is back. On a busy machine the timer may come only
+    // after the audio side has stopped waiting and faded back in: still the one fade.
     GainTrace trace;
-    for (int i = 0; i < Constants::messageTurnLimit && !(trace.ascents > 0 && trace.last >= 1.0f); ++i)
-    {
-        rig.block (Constants::blockSize);
-        trace.add (platform.fade.gain);
-        ostrel::test::pumpMessages (1);
-    }
+    EXPECT_TRUE (playUntil (
+        rig, Constants::blockSize,
+        [&] {
+            return trace.ascents > 0 && trace.last >= 1.0f &&
+                   platform.fade.applied.load() == platform.fade.requested.load();
+        },
+        [&] { trace.add (platform.fade.gain); }));
     EXPECT_EQ (trace.descents, 1);
     EXPECT_EQ (trace.ascents, 1);
     EXPECT_EQ (order, std::vector<std::string> { "Vocal Radio Sheen" }) << "run last, in the same drain";
@@ -233,8 +248,6 @@ TEST_F (PlatformFadeTest, BypassedBlockAcknowledgesAtOnce)
 TEST_F (PlatformFadeTest, JobsRunAtOnceWhileAudioIsStopped)
 {
     using Setup = std::function<void (ProcessorRig&)>;
-    // Longer than the 100 ms for which a block of no length counts as recent.
-    constexpr int kPauseMs = 150;
     const struct
     {
         const char* name;
@@ -244,8 +257,9 @@ TEST_F (PlatformFadeTest, JobsRunAtOnceWhileAudioIsStopped)
         { "blocks stopped a while ago",
           [] (ProcessorRig& r)
           {
+              // A block of no length counts as recent for 100 ms.
               r.block (0);
-              juce::Thread::sleep (kPauseMs);
+              EXPECT_TRUE (ostrel::test::waitUntil ([&r] { return !r.platform.isAudioRunning(); }, Constants::waitMs));
           } },
         { "bypass switched on",
           [] (ProcessorRig& r)
@@ -315,12 +329,7 @@ TEST_F (PlatformFadeTest, TheWaitEndsAtTheDeadlineWhenTheAudioNeverAcknowledges)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     rig.platform.enqueue ([&] { ran = true; }, true);
     const auto token = rig.platform.fade.requested.load();
-    for (int i = 0; i < Constants::messageTurnLimit && !ran; ++i)
-    {
-        rig.block (0);
-        ostrel::test::pumpMessages (1);
-    }
-    ASSERT_TRUE (ran);
+    ASSERT_TRUE (playUntil (rig, 0, [&] { return ran; }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, Constants::waitDeadlineMs);
     EXPECT_FALSE (kelvra::tokenReached (rig.platform.fade.acknowledged.load(), token));
     EXPECT_EQ (rig.platform.fade.applied.load(), token);

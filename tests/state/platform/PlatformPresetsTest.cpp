@@ -26,8 +26,6 @@ using ostrel::test::ProcessorRig;
 
 namespace Constants
 {
-// A few turns of the message loop, for change messages.
-constexpr int messagesMs = 50;
 // The real values a user preset of the tests holds.
 constexpr double storedDrive = 7.0;
 constexpr double storedAir = 2.5;
@@ -94,10 +92,11 @@ protected:
     }
     ~PlatformPresetsTest() override { platform.changes.removeChangeListener (&editor); }
 
-    // Change messages that arrived since the last call.
+    // Change messages that arrived since the last call. Every operation here posts its change
+    // message on the calling thread, so all of them are in once the messages posted by then are.
     int changeMessages()
     {
-        ostrel::test::pumpMessages (Constants::messagesMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages());
         return std::exchange (editor.count, 0);
     }
 
@@ -317,11 +316,11 @@ TEST_F (PlatformPresetsTest, SavingToAFileNamesItAndMakesItCurrentOnlyInThePrese
         fresh.platform.changes.addChangeListener (&counter);
         ASSERT_TRUE (fresh.platform.loadFactoryByName ("Vocal Silk"));
         fresh.set ("drive", 0.45f);
-        ostrel::test::pumpMessages (Constants::messagesMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         counter.count = 0;
 
         EXPECT_EQ (fresh.platform.saveToFile (row.chosen), row.result) << row.name;
-        ostrel::test::pumpMessages (Constants::messagesMs);
+        EXPECT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         EXPECT_EQ (describe (fresh.platform.identity()), row.identity) << row.name;
         EXPECT_EQ (counter.count, row.changeMessages) << row.name;
         if (row.result)

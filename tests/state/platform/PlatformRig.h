@@ -126,17 +126,18 @@ public:
             processor.processBlock (audio, midi);
     }
 
-    // Blocks and message-loop turns until no change waits for the fade any more.
-    bool settle (int limit = 2000)
+    // Blocks and message-loop turns until no change waits for the fade any more, for at most
+    // timeoutMs (stretched as waitUntil does); whether none does.
+    bool settle (int timeoutMs = 10000)
     {
-        for (int i = 0; i < limit; ++i)
-        {
-            if (processor.platform.fade.applied.load() == processor.platform.fade.requested.load())
-                return true;
-            block (512);
-            pumpMessages (1);
-        }
-        return false;
+        return waitUntil (
+            [this] { return processor.platform.fade.applied.load() == processor.platform.fade.requested.load(); },
+            [this]
+            {
+                block (512);
+                pumpMessages (1);
+            },
+            timeoutMs);
     }
 
     float value (const char* id) { return processor.apvts.getParameter (id)->getValue(); }

@@ -36,8 +36,9 @@ using ostrel::test::stateText;
 namespace Constants
 {
 constexpr int parameterCount = 41;
-// A few turns of the platform's 33 ms timer and its asynchronous program load.
-constexpr int timerTicksMs = 100;
+// The platform's timer period: its turns apply learned controllers and run the queue.
+constexpr int platformTimerMs = 33;
+constexpr int waitMs = 5000;
 constexpr int blockSize = 512;
 constexpr int megabyte = 1 << 20;
 const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
@@ -377,8 +378,8 @@ TEST_F (PlatformStateTest, MidiBindingsComeBackAndAStateWithoutThemClearsThem)
     juce::MidiBuffer events;
     events.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
     processor.processBlock (audio, events);
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
-    EXPECT_EQ (realValue (processor, "drive"), 10.0f);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return realValue (processor, "drive") == 10.0f; },
+                                                  Constants::waitMs));
 
     restoreState (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", "")));
     EXPECT_TRUE (platform.midiLearn.mappings().empty()) << "no MIDI element: no bindings";
@@ -393,7 +394,7 @@ TEST_F (PlatformStateTest, ARestoreEmptiesTheSlotsTheQueueAndTheHistory)
     platform.selectSlot (1);
     ASSERT_TRUE (platform.loadFactoryByName ("Hot Tube"));
     ASSERT_TRUE (platform.canUndo());
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     editor.count = 0;
 
     // A host program change that has not run yet is dropped by the restore.
@@ -406,7 +407,10 @@ TEST_F (PlatformStateTest, ARestoreEmptiesTheSlotsTheQueueAndTheHistory)
     const auto restored = parameterValues (processor);
     EXPECT_EQ (describe (platform.identity()), "Restored/file/A");
     EXPECT_FALSE (platform.canUndo()) << "the history is cleared on the message thread";
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    // The host's program change was posted before the restore, and the restore posts its change
+    // message: both have come once what was posted by now has, and the timer's turn after them
+    // would run anything left queued.
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
     EXPECT_EQ (editor.count, 1) << "one change message";
     EXPECT_EQ (describe (platform.identity()), "Restored/file/A") << "the host program was dropped";
     EXPECT_EQ (differences (restored, parameterValues (processor)), "");
@@ -453,7 +457,8 @@ TEST_F (PlatformStateTest, ARestoreWhileAFadeWaitsDropsTheQueuedChangeAndFadesBa
     EXPECT_EQ (fade.gain, 1.0f) << "faded back in";
     EXPECT_GE (blocks, 3) << "after the hold";
 
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    // The timer's turn is what would run the load, had it stayed queued.
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
     EXPECT_EQ (describe (platform.identity()), "Restored/file/A") << "the queued load never runs";
     EXPECT_EQ (differences (restored, parameterValues (processor)), "");
     EXPECT_FALSE (platform.canUndo());
@@ -629,7 +634,8 @@ TEST_F (PlatformStateTest, MalformedBlocksChangeNothingButThePendingProgram)
         EXPECT_FALSE (fresh.processor.lastStateAccepted()) << row.name;
         EXPECT_EQ (stateText (saveState (fresh.processor)), stateText (before)) << row.name;
 
-        ostrel::test::pumpMessages (Constants::timerTicksMs);
+        // The program change was posted from the host's thread before the restore.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         EXPECT_EQ (describe (fresh.platform.identity()), "Pad 2/user/A") << row.name << ": the program was dropped";
         EXPECT_TRUE (saveState (fresh.processor) == before) << row.name;
         EXPECT_EQ (ostrel::test::undoNames (fresh.processor.undoManager), history) << row.name;

@@ -27,9 +27,11 @@ using ostrel::test::ProcessorRig;
 namespace Constants
 {
 constexpr int factoryPresetCount = 39;
-// Longer than the tree's slowest flush interval (500 ms) and a few platform timer ticks.
-constexpr int flushTimerWaitMs = 700;
-constexpr int timerTicksMs = 100;
+// The parameter tree's flush timer runs at least this often (it slows down to it while nothing
+// changes), and the platform's timer at this period.
+constexpr int treeFlushTimerMs = 500;
+constexpr int platformTimerMs = 33;
+constexpr int waitMs = 5000;
 } // namespace Constants
 
 juce::String factoryName (int index)
@@ -167,7 +169,7 @@ TEST_F (PlatformTest, RedoSurvivesTheTreesFlushTimerAfterAnUndo)
     const auto loaded = parameterValues (rig.processor);
 
     platform.undo();
-    ostrel::test::pumpMessages (Constants::flushTimerWaitMs);
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::treeFlushTimerMs));
     ASSERT_TRUE (platform.canRedo());
     EXPECT_EQ (undoManager.getRedoDescription(), "Preset: Master Dark To Light");
 
@@ -562,7 +564,7 @@ TEST_F (PlatformTest, HostProgramsAreTheFactoryPresets)
     rig.processor.setCurrentProgram (Constants::factoryPresetCount);
     rig.processor.setCurrentProgram (-1);
     rig.processor.setCurrentProgram (8);
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
     EXPECT_EQ (undoNames(), history) << "out of range, or already current";
     EXPECT_EQ (identity(), "Kick Low Trick/factory/A");
 
@@ -599,7 +601,8 @@ TEST_F (PlatformTest, ProgramCallsFromAnotherThreadLoadOnceOnTheMessageThread)
         EXPECT_EQ (describe (fresh.platform.identity()), "Init/factory/A")
             << row.name << ": nothing on the host thread";
 
-        ostrel::test::pumpMessages (Constants::timerTicksMs);
+        // The host's calls posted the load before this.
+        ASSERT_TRUE (ostrel::test::pumpPostedMessages()) << row.name;
         EXPECT_EQ (describe (fresh.platform.identity()), row.loaded) << row.name;
         EXPECT_EQ (fresh.processor.undoManager.getUndoDescriptions().size(), row.transactions) << row.name;
     }
@@ -631,13 +634,14 @@ TEST_F (PlatformTest, ChangesWithoutGesturesAreCutIntoStepsOf256)
         rig.processor.apvts.copyState();
     }
     ASSERT_EQ (undoManager.getNumActionsInCurrentTransaction(), 255);
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
     EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 255) << "not cut below 256";
 
     air->setValueNotifyingHost (0.123f);
     rig.processor.apvts.copyState();
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
-    EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 0) << "cut at 256";
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil (
+        [this] { return undoManager.getNumActionsInCurrentTransaction() == 0; }, Constants::waitMs))
+        << "cut at 256";
 
     // Not while a gesture is open.
     drive->beginChangeGesture();
@@ -646,7 +650,7 @@ TEST_F (PlatformTest, ChangesWithoutGesturesAreCutIntoStepsOf256)
         (i % 2 == 0 ? drive : air)->setValueNotifyingHost ((float) (i % 100) / 100.0f + 0.002f);
         rig.processor.apvts.copyState();
     }
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
     EXPECT_EQ (undoManager.getNumActionsInCurrentTransaction(), 300);
     drive->endChangeGesture();
 }
@@ -667,18 +671,19 @@ TEST_F (PlatformTest, LearnedControllersDriveTheirParametersAsOneUndoStep)
     platform.midiLearn.startLearning ("output");
     controller (20, 0);
     EXPECT_EQ (rig.value ("drive"), 0.3f) << "applied by the timer, not on the audio thread";
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil (
+        [this] { return rig.value ("drive") == 1.0f && rig.value ("output") == 0.0f; }, Constants::waitMs));
     EXPECT_EQ (rig.value ("drive"), 1.0f);
     EXPECT_EQ (rig.value ("output"), 0.0f);
     EXPECT_EQ (platform.midiLearn.ccOf ("drive"), 74);
     EXPECT_EQ (platform.midiLearn.ccOf ("output"), 20);
 
+    // In turns of their own, with the tree's flush after them.
     controller (74, 0);
-    ostrel::test::pumpMessages (Constants::timerTicksMs);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return rig.value ("drive") == 0.0f; }, Constants::waitMs));
     controller (20, 127);
-    ostrel::test::pumpMessages (Constants::flushTimerWaitMs);
-    EXPECT_EQ (rig.value ("drive"), 0.0f);
-    EXPECT_EQ (rig.value ("output"), 1.0f);
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return rig.value ("output") == 1.0f; }, Constants::waitMs));
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::treeFlushTimerMs));
 
     // Their gestures commit nothing: every change since the last edit is one undo step.
     platform.undo();

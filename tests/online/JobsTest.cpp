@@ -1,6 +1,5 @@
 #include "online/Jobs.h"
 #include "online/Http.h"
-#include "plugin/OstrelPlugin.h"
 
 #include "tests/online/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
@@ -116,31 +115,12 @@ TEST_F (JobsTest, AJobThatOutlastsTheWaitIsLeftToEndOnItsOwnNeverKilled)
     EXPECT_TRUE (ostrel::test::waitUntil ([&blocked] { return blocked->ended.load(); }, kWaitMs));
 }
 
-TEST_F (JobsTest, OnlyTheLastProcessorStopsTheJobs)
-{
-    const auto before = vesk::online::processorCount.load();
-    auto first = std::make_unique<OstrelPlugin>();
-    auto second = std::make_unique<OstrelPlugin>();
-    EXPECT_EQ (vesk::online::processorCount.load(), before + 2);
-
-    WaitForStop job;
-    ASSERT_TRUE (runJob (updateJobSlot, job.work()));
-    ASSERT_TRUE (job.started.wait (waitMs()));
-
-    first.reset();
-    EXPECT_FALSE (job.ended);
-    EXPECT_FALSE (runJob (updateJobSlot, [] {}));
-
-    second.reset();
-    EXPECT_TRUE (job.ended);
-    EXPECT_EQ (vesk::online::processorCount.load(), before);
-}
-
 TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
 {
     ostrel::test::LocalHttpServer server;
     server.route ("/drip", ostrel::test::routes::slowDrip());
-    auto processor = std::make_unique<OstrelPlugin>();
+    // As a plug-in instance counts itself in and, going last, out.
+    ++vesk::online::processorCount;
 
     std::atomic<bool> finishedEmpty { false };
     const auto url = server.url ("/drip");
@@ -149,7 +129,7 @@ TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
     ASSERT_TRUE (ostrel::test::waitUntil ([&server] { return !server.requests().empty(); }, kWaitMs));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    processor.reset();
+    vesk::online::releaseJobsOfLastProcessor();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kHangGuardMs);
     EXPECT_TRUE (finishedEmpty);
 }

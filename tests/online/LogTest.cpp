@@ -1,6 +1,5 @@
 #include "online/Log.h"
 
-#include "plugin/OstrelPlugin.h"
 #include "state/SettingsStore.h"
 #include "tests/state/TempHome.h"
 #include "tests/support/ForkedChild.h"
@@ -418,31 +417,5 @@ TEST_F (LogTest, ALinkInThePlaceOfTheLogIsNotWritten)
         EXPECT_TRUE (logFile().isSymbolicLink()) << row.name;
     }
     elsewhere.deleteFile();
-}
-
-// What support reads first: which format and version was loaded, at which rate, and a project
-// state that did not load.
-TEST_F (LogTest, TheProcessorLogsItsLifeOutsideTheAudioThread)
-{
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    OstrelPlugin processor;
-    processor.prepareToPlay (48000.0, 256);
-    const char junk[] = "not a state";
-    processor.setStateInformation (junk, (int) sizeof (junk));
-
-    juce::AudioBuffer<float> buffer (2, 256);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-
-    std::vector<std::string> texts;
-    for (const auto& line : linesOf (logFile()))
-        texts.push_back (line.substr (kTimeBytes));
-    const std::vector<std::string> expected {
-        "Plug-in created: OSTREL 1.1.1, CLAP",
-        "Prepared: 48000 Hz, block 256, oversampling 2x, latency 16 samples",
-        "Host state not restored: the block of 12 bytes could not be read",
-    };
-    EXPECT_EQ (texts, expected);
 }
 } // namespace

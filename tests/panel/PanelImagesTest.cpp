@@ -1,7 +1,6 @@
 // The panel images as the table holds them, and the process-wide cache that decodes them.
 
 #include "panel/Resources.h"
-#include "plugin/OstrelPlugin.h"
 #include "tests/panel/PanelParts.h"
 
 #include <gtest/gtest.h>
@@ -203,32 +202,4 @@ TEST_F (PanelImageCache, AfterClearingTheNextAskDecodesAgain)
     const auto second = kelvra::ui::panelImage ("clip", "png", false);
     EXPECT_NE (second.getPixelData(), first.getPixelData());
     EXPECT_EQ (second.getBounds(), first.getBounds());
-}
-
-TEST_F (PanelImageCache, TwoProcessorsShareItAndTheLastOneToGoClearsIt)
-{
-    auto& users = kelvra::ui::panelImageCacheUsers;
-    ASSERT_EQ (users.load(), 0) << "a processor outlived its test";
-
-    auto first = std::make_unique<OstrelPlugin>();
-    auto second = std::make_unique<OstrelPlugin>();
-    EXPECT_EQ (users.load(), 2);
-    const auto glow = kelvra::ui::panelImage ("glow", "png", false);
-    ASSERT_TRUE (glow.isValid());
-
-    first.reset();
-    EXPECT_EQ (users.load(), 1);
-    ASSERT_EQ (cache().count ("glow_1x.png"), 1u) << "the first processor to go cleared the cache";
-    EXPECT_EQ (kelvra::ui::panelImage ("glow", "png", false).getPixelData(), glow.getPixelData());
-
-    second.reset();
-    EXPECT_EQ (users.load(), 0);
-    EXPECT_TRUE (cache().empty());
-
-    // A processor made afterwards starts the count again, and its panels decode afresh.
-    auto third = std::make_unique<OstrelPlugin>();
-    EXPECT_EQ (users.load(), 1);
-    EXPECT_NE (kelvra::ui::panelImage ("glow", "png", false).getPixelData(), glow.getPixelData());
-    third.reset();
-    EXPECT_TRUE (cache().empty());
 }

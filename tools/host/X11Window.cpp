@@ -340,6 +340,22 @@ EventTarget innermostAt (Display* display, ::Window top, int x, int y)
                            &unusedChild);
     return target;
 }
+// A button or key event (their fields share names) addressed to the target as the server would.
+template <typename Event>
+void address (Event& event, int type, Display* display, const EventTarget& target)
+{
+    event.type = type;
+    event.display = display;
+    event.window = target.window;
+    event.root = target.root;
+    event.subwindow = 0;
+    event.time = CurrentTime;
+    event.x = target.x;
+    event.y = target.y;
+    event.x_root = target.rootX;
+    event.y_root = target.rootY;
+    event.same_screen = True;
+}
 } // namespace
 
 bool X11Window::click (int x, int y, int button)
@@ -355,19 +371,9 @@ bool X11Window::click (int x, int y, int button)
     for (const int type : { ButtonPress, ButtonRelease })
     {
         XEvent event {};
-        event.xbutton.type = type;
-        event.xbutton.display = display;
-        event.xbutton.window = target.window;
-        event.xbutton.root = target.root;
-        event.xbutton.subwindow = 0;
-        event.xbutton.time = CurrentTime;
-        event.xbutton.x = target.x;
-        event.xbutton.y = target.y;
-        event.xbutton.x_root = target.rootX;
-        event.xbutton.y_root = target.rootY;
+        address (event.xbutton, type, display, target);
         event.xbutton.state = type == ButtonRelease ? masks[button - 1] : 0;
         event.xbutton.button = (unsigned int) button;
-        event.xbutton.same_screen = True;
         sent = XSendEvent (display, target.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
                            &event) != 0 &&
                sent;
@@ -389,19 +395,9 @@ bool X11Window::pressKey (int x, int y, const std::string& keyName)
     for (const int type : { KeyPress, KeyRelease })
     {
         XEvent event {};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = target.window;
-        event.xkey.root = target.root;
-        event.xkey.subwindow = 0;
-        event.xkey.time = CurrentTime;
-        event.xkey.x = target.x;
-        event.xkey.y = target.y;
-        event.xkey.x_root = target.rootX;
-        event.xkey.y_root = target.rootY;
+        address (event.xkey, type, display, target);
         event.xkey.state = 0;
         event.xkey.keycode = keycode;
-        event.xkey.same_screen = True;
         sent =
             XSendEvent (display, target.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event) != 0 &&
             sent;

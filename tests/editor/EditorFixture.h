@@ -82,8 +82,7 @@ inline bool focusWindow (juce::Component& component, int timeoutMs = 10000)
                 component.grabKeyboardFocus();
             else if (auto* peer = component.getPeer())
                 peer->grabFocus();
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+            turnMessageLoop();
         },
         timeoutMs);
 }

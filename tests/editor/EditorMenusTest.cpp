@@ -348,8 +348,7 @@ TEST_F (EditorMenus, HelpRowsShowTheirTipsInAnOpenMenu)
         tipShown,
         [&pointAtRow]
         {
-            if (!juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+            ostrel::test::turnMessageLoop();
             pointAtRow();
         },
         10000);

@@ -135,7 +135,6 @@ inline void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds * testTimeScale();
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        turnMessageLoop();
 }
 } // namespace ostrel::test

@@ -3,6 +3,7 @@
 #include "browser/PresetBrowser.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 namespace ostrel::test
 {
 using Item = vesk::PresetBrowser::Item;
-
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
 
 inline Item factoryRow (const juce::String& id, const juce::String& category, int tileIndex = -1)
 {
@@ -44,11 +40,6 @@ inline std::string ids (const std::vector<Item>& rows)
     for (const auto& row : rows)
         names.add (row.id);
     return names.joinIntoString ("|").toStdString();
-}
-
-inline std::string joined (const juce::StringArray& list)
-{
-    return list.joinIntoString ("|").toStdString();
 }
 
 // A library behind the browser's callbacks that records what the browser asked of it. Each

@@ -22,7 +22,7 @@ namespace
 namespace presets = kelvra::presets;
 using vesk::PresetBrowser;
 
-namespace Constants
+namespace ScreenshotConstants
 {
 // The browser's card, and the largest it may show on the 1000 x 500 design surface.
 constexpr int cardWidth = 1560;
@@ -30,7 +30,7 @@ constexpr int cardHeight = 560;
 constexpr float widest = 976.0f;
 constexpr float highest = 488.0f;
 constexpr float largestScale = 0.8228571f;
-} // namespace Constants
+} // namespace ScreenshotConstants
 
 struct UserPreset
 {
@@ -70,8 +70,9 @@ void writeUserPresets()
 
 float overlayScale()
 {
-    return juce::jmin (Constants::widest / (float) Constants::cardWidth,
-                       Constants::highest / (float) Constants::cardHeight, Constants::largestScale);
+    return juce::jmin (ScreenshotConstants::widest / (float) ScreenshotConstants::cardWidth,
+                       ScreenshotConstants::highest / (float) ScreenshotConstants::cardHeight,
+                       ScreenshotConstants::largestScale);
 }
 
 // The editor with the browser open in a glass overlay over its surface, as the editor opens it.
@@ -91,8 +92,8 @@ struct OpenBrowser
 
         const auto e = overlayScale();
         overlay = std::make_unique<vesk::GlassOverlay> (
-            editor.getView(), std::move (content), juce::Point<int> { Constants::cardWidth, Constants::cardHeight },
-            [] {});
+            editor.getView(), std::move (content),
+            juce::Point<int> { ScreenshotConstants::cardWidth, ScreenshotConstants::cardHeight }, [] {});
         overlay->setBounds (0, 0, juce::roundToInt (OstrelEditor::kDesignWidth / e),
                             juce::roundToInt (OstrelEditor::kDesignHeight / e));
         overlay->setTransform (juce::AffineTransform::scale (e));
@@ -140,7 +141,7 @@ TEST_F (PresetBrowserScreenshot, FitsTheDesignSurfaceAtEveryEditorScale)
         editor->applyUiScale (scale, false);
         OpenBrowser open (*editor);
         EXPECT_EQ (open.browser->getBounds(),
-                   juce::Rectangle<int> (19, 119, Constants::cardWidth, Constants::cardHeight))
+                   juce::Rectangle<int> (19, 119, ScreenshotConstants::cardWidth, ScreenshotConstants::cardHeight))
             << "centred in the overlay";
 
         // On the editor: 976 x 350.4 design pixels, times the editor's scale, centred.

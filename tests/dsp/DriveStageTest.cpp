@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ namespace test = kelvra::dsp::test;
 
 namespace
 {
-namespace Constants
+namespace DriveConstants
 {
 constexpr double rate = 96000.0; // 48 kHz at 2x
 constexpr bool tube = false;
@@ -28,9 +27,9 @@ constexpr int length = 60000;     // long enough for two drive glides to settle
 constexpr int firstChange = 2000; // where the reference drive moves, in samples
 constexpr int secondChange = 26000;
 constexpr float roundingSpread = 1e-5f; // largest difference from the library tanh's output (about 1)
-} // namespace Constants
+} // namespace DriveConstants
 
-DriveStage prepared (float drive, bool iron, double rate = Constants::rate)
+DriveStage prepared (float drive, bool iron, double rate = DriveConstants::rate)
 {
     DriveStage stage;
     stage.prepare (rate);
@@ -50,17 +49,17 @@ std::string name (float drive, bool iron)
     return std::string (iron ? "IRON" : "TUBE") + " at drive " + std::to_string (drive);
 }
 
-using Stereo = std::array<std::vector<float>, 2>;
+using Channels = std::array<std::vector<float>, 2>;
 
 // Music-like material: a loud low tone and a quieter high one with noise, each channel its own.
-Stereo referenceSignal()
+Channels referenceSignal()
 {
-    Stereo signal;
-    const auto lowTone = test::sine (70.0, Constants::rate, 0.9f, Constants::length);
-    const auto highTone = test::sine (2300.0, Constants::rate, 0.4f, Constants::length);
-    const auto left = test::noise (0.3f, Constants::length, 1);
-    const auto right = test::noise (0.6f, Constants::length, 2);
-    for (size_t i = 0; i < (size_t) Constants::length; ++i)
+    Channels signal;
+    const auto lowTone = test::sine (70.0, DriveConstants::rate, 0.9f, DriveConstants::length);
+    const auto highTone = test::sine (2300.0, DriveConstants::rate, 0.4f, DriveConstants::length);
+    const auto left = test::noise (0.3f, DriveConstants::length, 1);
+    const auto right = test::noise (0.6f, DriveConstants::length, 2);
+    for (size_t i = 0; i < (size_t) DriveConstants::length; ++i)
     {
         signal[0].push_back (lowTone[i] + left[i]);
         signal[1].push_back (highTone[i] + right[i]);
@@ -74,22 +73,23 @@ constexpr int kBlockLengths[] = { 1, 7, 64, 255, 256, 257, 600, 1024, 3, 513 };
 // Runs signal through process (a DriveStage's or the reference's) block by block, from drive 2 to
 // 9 and later to 4, each change taking effect at the first block boundary after its sample.
 template <typename Process>
-Stereo render (bool iron, int numChannels, Process&& process)
+Channels render (bool iron, int numChannels, Process&& process)
 {
     auto signal = referenceSignal();
     DriveStage stage = prepared (2.0f, iron);
     size_t blockIndex = 0;
     bool movedOnce = false;
     bool movedTwice = false;
-    for (int start = 0; start < Constants::length;)
+    for (int start = 0; start < DriveConstants::length;)
     {
-        const int count = std::min (kBlockLengths[blockIndex++ % std::size (kBlockLengths)], Constants::length - start);
-        if (!movedOnce && start >= Constants::firstChange)
+        const int count =
+            std::min (kBlockLengths[blockIndex++ % std::size (kBlockLengths)], DriveConstants::length - start);
+        if (!movedOnce && start >= DriveConstants::firstChange)
         {
             stage.setDrive (9.0f, iron);
             movedOnce = true;
         }
-        if (!movedTwice && start >= Constants::secondChange)
+        if (!movedTwice && start >= DriveConstants::secondChange)
         {
             stage.setDrive (4.0f, iron);
             movedTwice = true;
@@ -111,7 +111,7 @@ void stageProcess (DriveStage& stage, float* const* channels, int numChannels, i
 template <typename Tanh>
 void referenceProcess (DriveStage& s, float* const* channels, int numChannels, int numSamples, Tanh&& tanhOf)
 {
-    const float biasOut = tanhOf (Constants::bias);
+    const float biasOut = tanhOf (DriveConstants::bias);
     for (int i = 0; i < numSamples; ++i)
     {
         s.driveGain += (s.driveGainTarget - s.driveGain) * s.k;
@@ -120,7 +120,7 @@ void referenceProcess (DriveStage& s, float* const* channels, int numChannels, i
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
             float& sample = channels[ch][i];
-            const float u = (tanhOf (s.driveGain * sample + Constants::bias) - biasOut) * normalise;
+            const float u = (tanhOf (s.driveGain * sample + DriveConstants::bias) - biasOut) * normalise;
             const float v = s.dcPole * s.blocked[ch] + (u - s.shaped[ch]);
             s.shaped[ch] = u;
             s.blocked[ch] = v;
@@ -137,18 +137,13 @@ void referenceProcess (DriveStage& s, float* const* channels, int numChannels, i
         }
     }
 }
-
-bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
-}
 } // namespace
 
 TEST (DriveStage, QuietSignalsKeepTheirLevelAtAnyDrive)
 {
-    const int count = (int) Constants::rate;
-    const auto input = test::sine (1000.0, Constants::rate, 0.001f, count);
-    for (const bool character : { Constants::tube, Constants::iron })
+    const int count = (int) DriveConstants::rate;
+    const auto input = test::sine (1000.0, DriveConstants::rate, 0.001f, count);
+    for (const bool character : { DriveConstants::tube, DriveConstants::iron })
         for (const float drive : { 0.0f, 3.0f, 10.0f })
         {
             auto stage = prepared (drive, character);
@@ -167,17 +162,17 @@ TEST (DriveStage, SlopeAtTheOriginIsUnityAtAnyDrive)
     for (const float drive : { 0.0f, 3.0f, 5.0f, 10.0f })
         for (const float x : { step, -step })
         {
-            auto stage = prepared (drive, Constants::tube);
+            auto stage = prepared (drive, DriveConstants::tube);
             const auto out = processMono (stage, { x });
-            EXPECT_NEAR (out[0] / x, 1.0f, 2e-3f) << name (drive, Constants::tube) << ", step " << x;
+            EXPECT_NEAR (out[0] / x, 1.0f, 2e-3f) << name (drive, DriveConstants::tube) << ", step " << x;
         }
 }
 
 TEST (DriveStage, LoudSignalAtFullDriveIsCompressed)
 {
-    const int count = (int) Constants::rate;
-    const auto input = test::sine (1000.0, Constants::rate, 1.0f, count);
-    auto stage = prepared (10.0f, Constants::tube);
+    const int count = (int) DriveConstants::rate;
+    const auto input = test::sine (1000.0, DriveConstants::rate, 1.0f, count);
+    auto stage = prepared (10.0f, DriveConstants::tube);
     const auto out = processMono (stage, input);
     const double gainDb = test::toDb (test::rms (out, (size_t) count / 2, (size_t) count) /
                                       test::rms (input, (size_t) count / 2, (size_t) count));
@@ -187,7 +182,7 @@ TEST (DriveStage, LoudSignalAtFullDriveIsCompressed)
 TEST (DriveStage, SilenceGivesExactSilence)
 {
     const std::vector<float> silence (4096, 0.0f);
-    for (const bool character : { Constants::tube, Constants::iron })
+    for (const bool character : { DriveConstants::tube, DriveConstants::iron })
         for (const float drive : { 0.0f, 3.0f, 10.0f })
         {
             auto stage = prepared (drive, character);
@@ -198,8 +193,8 @@ TEST (DriveStage, SilenceGivesExactSilence)
 TEST (DriveStage, DcOffsetDecaysThroughTheBlocker)
 {
     // 4 Hz: the offset falls by exp(-2 pi 4 t), about 3.5e-6 after half a second.
-    const auto input = std::vector<float> ((size_t) Constants::rate / 2, 0.1f);
-    for (const bool character : { Constants::tube, Constants::iron })
+    const auto input = std::vector<float> ((size_t) DriveConstants::rate / 2, 0.1f);
+    for (const bool character : { DriveConstants::tube, DriveConstants::iron })
     {
         auto stage = prepared (3.0f, character);
         const auto out = processMono (stage, input);
@@ -220,7 +215,7 @@ TEST (DriveStage, IronToneLowPassSitsAtNearNyquistButAtMost28kHz)
     for (const auto& c : cases)
     {
         const double rate = 44100.0 * c.factor;
-        const auto stage = prepared (3.0f, Constants::iron, rate);
+        const auto stage = prepared (3.0f, DriveConstants::iron, rate);
         const double cornerHz = -std::log (1.0 - (double) stage.toneCoefficient) * rate / (2.0 * test::kPi);
         EXPECT_NEAR (cornerHz, c.expectedHz, 0.5) << "44.1 kHz at " << c.factor << "x";
     }
@@ -238,12 +233,12 @@ TEST (DriveStage, IronSaturatesTheLowBandAndLeavesTheHighs)
     };
     const Case cases[] = { { 60.0, -2.0, -0.5 }, { 3000.0, -0.1, 0.0 } };
 
-    const int count = (int) Constants::rate;
+    const int count = (int) DriveConstants::rate;
     for (const auto& c : cases)
     {
-        const auto input = test::sine (c.frequencyHz, Constants::rate, 1.0f, count);
-        auto tube = prepared (10.0f, Constants::tube);
-        auto iron = prepared (10.0f, Constants::iron);
+        const auto input = test::sine (c.frequencyHz, DriveConstants::rate, 1.0f, count);
+        auto tube = prepared (10.0f, DriveConstants::tube);
+        auto iron = prepared (10.0f, DriveConstants::iron);
         const auto tubeOut = processMono (tube, input);
         const auto ironOut = processMono (iron, input);
         const double differenceDb = test::toDb (test::rms (ironOut, (size_t) count / 2, (size_t) count) /
@@ -257,7 +252,7 @@ TEST (DriveStage, MatchesTheSampleBySampleFormulaBitForBit)
 {
     // Through gliding and steady drive, in blocks of every length, mono and stereo: only the
     // passes are new, not the arithmetic.
-    for (const bool character : { Constants::tube, Constants::iron })
+    for (const bool character : { DriveConstants::tube, DriveConstants::iron })
         for (const int numChannels : { 1, 2 })
         {
             const auto out = render (character, numChannels, stageProcess);
@@ -266,7 +261,7 @@ TEST (DriveStage, MatchesTheSampleBySampleFormulaBitForBit)
                 [] (DriveStage& s, float* const* channels, int n, int count)
                 { referenceProcess (s, channels, n, count, [] (float x) { return kelvra::dsp::vectorTanh (x); }); });
             for (int c = 0; c < numChannels; ++c)
-                EXPECT_TRUE (sameBits (out[(size_t) c], expected[(size_t) c]))
+                EXPECT_TRUE (test::sameBits (out[(size_t) c], expected[(size_t) c]))
                     << name (9.0f, character) << ", channel " << c << " of " << numChannels;
         }
 }
@@ -276,7 +271,7 @@ TEST (DriveStage, DiffersFromTheLibraryTanhOnlyByRounding)
     // The two tanh routines differ by an ulp here and there; from the first difference on, the
     // blocker's pole, 0.9997 per sample, sums the two paths' own rounding apart over thousands of
     // samples, so the outputs part by some tens of ulps, no more.
-    for (const bool character : { Constants::tube, Constants::iron })
+    for (const bool character : { DriveConstants::tube, DriveConstants::iron })
     {
         const auto out = render (character, 2, stageProcess);
         const auto library =
@@ -288,7 +283,7 @@ TEST (DriveStage, DiffersFromTheLibraryTanhOnlyByRounding)
             float largest = 0.0f;
             for (size_t i = 0; i < out[c].size(); ++i)
                 largest = std::max (largest, std::abs (out[c][i] - library[c][i]));
-            EXPECT_LT (largest, Constants::roundingSpread) << name (9.0f, character) << ", channel " << c;
+            EXPECT_LT (largest, DriveConstants::roundingSpread) << name (9.0f, character) << ", channel " << c;
         }
     }
 }
@@ -297,11 +292,11 @@ TEST (DriveStage, GlideComesToRestAndStaysThere)
 {
     // Once an update leaves the gain unchanged the stage stops updating it; the reference render
     // ends after both glides have come to rest this way.
-    auto stage = prepared (2.0f, Constants::iron);
-    stage.setDrive (9.0f, Constants::iron);
-    std::vector<float> block ((size_t) Constants::length, 0.0f);
+    auto stage = prepared (2.0f, DriveConstants::iron);
+    stage.setDrive (9.0f, DriveConstants::iron);
+    std::vector<float> block ((size_t) DriveConstants::length, 0.0f);
     float* channels[] = { block.data() };
-    stage.process (channels, 1, Constants::secondChange - Constants::firstChange);
+    stage.process (channels, 1, DriveConstants::secondChange - DriveConstants::firstChange);
     EXPECT_EQ (stage.driveGain + (stage.driveGainTarget - stage.driveGain) * stage.k, stage.driveGain);
     EXPECT_EQ (stage.ironAmount + (stage.ironAmountTarget - stage.ironAmount) * stage.k, stage.ironAmount);
     EXPECT_NEAR (stage.driveGain, stage.driveGainTarget, 1e-4f * stage.driveGainTarget);
@@ -309,9 +304,9 @@ TEST (DriveStage, GlideComesToRestAndStaysThere)
 
 TEST (DriveStage, EveryVectorTargetGivesTheSameBits)
 {
-    for (const bool character : { Constants::tube, Constants::iron })
+    for (const bool character : { DriveConstants::tube, DriveConstants::iron })
     {
-        Stereo reference;
+        Channels reference;
         ostrel::test::forEachVectorTarget (
             [&] (const std::string& target)
             {
@@ -323,7 +318,7 @@ TEST (DriveStage, EveryVectorTargetGivesTheSameBits)
                     return;
                 }
                 for (size_t c = 0; c < 2; ++c)
-                    EXPECT_TRUE (sameBits (out[c], reference[c])) << name (9.0f, character) << " on " << target;
+                    EXPECT_TRUE (test::sameBits (out[c], reference[c])) << name (9.0f, character) << " on " << target;
             });
     }
 }

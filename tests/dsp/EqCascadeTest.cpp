@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -48,11 +47,6 @@ std::vector<Biquad> randomBands (int count, std::mt19937& random)
     return bands;
 }
 
-bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
-}
-
 TEST (EqCascade, GivesTheBitsOfTheBandsOneAfterAnotherOnEveryTarget)
 {
     const int lengths[] = { 1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 63, 512 };
@@ -87,8 +81,9 @@ TEST (EqCascade, GivesTheBitsOfTheBandsOneAfterAnotherOnEveryTarget)
                     const CascadeChannel channels[] { { cascade.data(), count, y.data() },
                                                       { otherCascade.data(), count / 2, v.data() } };
                     runCascades (channels, 2, length);
-                    ASSERT_TRUE (sameBits (x, y)) << target << ", " << count << " bands, " << length << " samples";
-                    ASSERT_TRUE (sameBits (u, v)) << target << ", " << count / 2 << " bands beside, " << length;
+                    ASSERT_TRUE (test::sameBits (x, y))
+                        << target << ", " << count << " bands, " << length << " samples";
+                    ASSERT_TRUE (test::sameBits (u, v)) << target << ", " << count / 2 << " bands beside, " << length;
                 }
                 for (size_t i = 0; i < vector.size(); ++i)
                 {
@@ -144,7 +139,7 @@ TEST (EqSection, CuttingARunIntoOtherPiecesChangesNothing)
     // Glides start, land and stand still in between; the glide steps must fall on the same
     // samples however the runs are cut.
     const auto input = test::noise (0.5f, 20000, 11);
-    EXPECT_TRUE (sameBits (run (false, input), run (true, input)));
+    EXPECT_TRUE (test::sameBits (run (false, input), run (true, input)));
 }
 // A pair keeps its coefficient lanes from one run to the next; every redesign on the way must
 // reach them, so a pair sounds exactly as its two sets run one by one. The targets stand long
@@ -190,6 +185,6 @@ TEST (EqSection, APairSoundsAsItsSetsAlone)
         left.insert (left.end(), right.begin(), right.end());
         return left;
     };
-    EXPECT_TRUE (sameBits (render (true), render (false)));
+    EXPECT_TRUE (test::sameBits (render (true), render (false)));
 }
 } // namespace

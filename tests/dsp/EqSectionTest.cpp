@@ -14,11 +14,11 @@ namespace test = kelvra::dsp::test;
 
 namespace
 {
-namespace Constants
+namespace EqConstants
 {
 constexpr double rate = 96000.0;
 constexpr double gainToleranceDb = 1e-3;
-} // namespace Constants
+} // namespace EqConstants
 
 // |H(e^jw)| of one band's designed coefficients, in dB.
 double bandGainDb (const Biquad& band, double frequencyHz, double rate)
@@ -62,7 +62,7 @@ double crossing (const Biquad& band, double rate, double levelDb, double lo, dou
 
 TEST (EqSection, AllKnobsAtZeroLeaveEveryBandInactiveAndPassBitExact)
 {
-    auto section = snappedTo (BandSettings {}, Constants::rate);
+    auto section = snappedTo (BandSettings {}, EqConstants::rate);
     for (int i = 0; i < EqSection::kNumBands; ++i)
         EXPECT_FALSE (section.bands[(size_t) i].active) << "band " << i;
 
@@ -77,7 +77,7 @@ TEST (EqSection, AllKnobsAtZeroLeaveEveryBandInactiveAndPassBitExact)
 
 TEST (EqSection, BandGainsAtCentresAndShelfPlateaus)
 {
-    const double nyquist = Constants::rate / 2.0;
+    const double nyquist = EqConstants::rate / 2.0;
     struct Case
     {
         std::string name;
@@ -118,10 +118,10 @@ TEST (EqSection, BandGainsAtCentresAndShelfPlateaus)
 
     for (const auto& c : cases)
     {
-        const auto section = snappedTo (c.settings, Constants::rate);
+        const auto section = snappedTo (c.settings, EqConstants::rate);
         const auto& band = section.bands[(size_t) c.band];
         EXPECT_TRUE (band.active) << c.name;
-        EXPECT_NEAR (bandGainDb (band, c.frequencyHz, Constants::rate), c.expectedDb, Constants::gainToleranceDb)
+        EXPECT_NEAR (bandGainDb (band, c.frequencyHz, EqConstants::rate), c.expectedDb, EqConstants::gainToleranceDb)
             << c.name;
     }
 }
@@ -145,13 +145,13 @@ TEST (EqSection, HighBandwidthKnobSetsQOnALogScale)
                                                 b.highBoost = 10.0f;
                                                 b.highBw = c.highBw;
                                             }),
-                                        Constants::rate);
+                                        EqConstants::rate);
         const auto& band = section.bands[2];
         const double centre = 10000.0;
-        const double below = crossing (band, Constants::rate, 9.0, 10.0, centre);
-        const double above = crossing (band, Constants::rate, 9.0, centre, 0.49 * Constants::rate);
+        const double below = crossing (band, EqConstants::rate, 9.0, 10.0, centre);
+        const double above = crossing (band, EqConstants::rate, 9.0, centre, 0.49 * EqConstants::rate);
         const auto warped = [&] (double f)
-        { return std::tan (test::kPi * f / Constants::rate) / std::tan (test::kPi * centre / Constants::rate); };
+        { return std::tan (test::kPi * f / EqConstants::rate) / std::tan (test::kPi * centre / EqConstants::rate); };
         EXPECT_NEAR (1.0 / (warped (above) - warped (below)), c.expectedQ, 1e-4 * c.expectedQ) << "highBw " << c.highBw;
     }
 }

@@ -16,20 +16,20 @@ using Settings = OstrelEngine::Settings;
 
 namespace
 {
-namespace Constants
+namespace EngineConstants
 {
 constexpr double rate = 48000.0;
 constexpr int maximumBlock = 512;
 constexpr int block = 64; // what the host hands over per call
 constexpr int clean = 0, tube = 1, iron = 2;
 constexpr int stereo = 0, leftRight = 1, midSide = 2;
-} // namespace Constants
+} // namespace EngineConstants
 
 // Every knob at 0, CLEAN, auto gain off, output 0 dB, no oversampling.
 Settings flat()
 {
     Settings s;
-    s.stage = Constants::clean;
+    s.stage = EngineConstants::clean;
     s.oversampling = 1;
     return s;
 }
@@ -48,9 +48,9 @@ struct Stereo
 // Hands the engine its settings and one block, as the processor does for every block.
 struct Host
 {
-    explicit Host (const Settings& s, int maximumBlock = Constants::maximumBlock)
+    explicit Host (const Settings& s, int maximumBlock = EngineConstants::maximumBlock)
     {
-        engine.prepare (Constants::rate, maximumBlock, s);
+        engine.prepare (EngineConstants::rate, maximumBlock, s);
         apply (s);
     }
 
@@ -59,11 +59,11 @@ struct Host
         engine.settings = s;
         engine.eqA.setTargets (s.bandsA);
         engine.eqB.setTargets (s.bandsB);
-        engine.drive.setDrive (s.drive, s.stage == Constants::iron);
+        engine.drive.setDrive (s.drive, s.stage == EngineConstants::iron);
     }
 
     // Processes the signal in place, block by block; returns it.
-    Stereo run (Stereo signal, int channels = 2, int blockSize = Constants::block)
+    Stereo run (Stereo signal, int channels = 2, int blockSize = EngineConstants::block)
     {
         for (size_t start = 0; start < signal.left.size(); start += (size_t) blockSize)
         {
@@ -88,7 +88,7 @@ Stereo same (const std::vector<float>& x)
 
 Stereo constant (float value, double seconds)
 {
-    return same (std::vector<float> ((size_t) (seconds * Constants::rate), value));
+    return same (std::vector<float> ((size_t) (seconds * EngineConstants::rate), value));
 }
 
 Stereo silence (double seconds)
@@ -98,14 +98,14 @@ Stereo silence (double seconds)
 
 int samples (double seconds)
 {
-    return (int) (seconds * Constants::rate);
+    return (int) (seconds * EngineConstants::rate);
 }
 } // namespace
 
 TEST (OstrelEngine, FlatCleanPathWithoutOversamplingIsBitExact)
 {
     const Stereo input { test::noise (0.9f, 8192, 1), test::noise (0.9f, 8192, 2) };
-    for (const int mode : { Constants::stereo, Constants::leftRight })
+    for (const int mode : { EngineConstants::stereo, EngineConstants::leftRight })
         for (const int channels : { 1, 2 })
         {
             Host host (with (flat(), [&] (auto& s) { s.channelMode = mode; }));
@@ -137,7 +137,7 @@ TEST (OstrelEngine, ImpulseLeavesLateByTheLatency)
         host.apply (with (settings, [&] (auto& s) { s.bypass = c.bypass; }));
         host.run (silence (0.03));
 
-        auto impulse = silence (Constants::block / Constants::rate);
+        auto impulse = silence (EngineConstants::block / EngineConstants::rate);
         impulse.left[0] = impulse.right[0] = 1.0f;
         const auto out = host.run (impulse).left;
         const auto peak =
@@ -168,13 +168,13 @@ TEST (OstrelEngine, BandSetBFollowsTheChannelMode)
         bool secondChanges; // right or side
     };
     const Case cases[] = {
-        { "STEREO", Constants::stereo, false, false },
-        { "L/R", Constants::leftRight, false, true },
-        { "M/S", Constants::midSide, true, true },
+        { "STEREO", EngineConstants::stereo, false, false },
+        { "L/R", EngineConstants::leftRight, false, true },
+        { "M/S", EngineConstants::midSide, true, true },
     };
 
     const int count = samples (0.5);
-    const Stereo input { test::sine (3000.0, Constants::rate, 0.2f, count), test::noise (0.2f, count, 3) };
+    const Stereo input { test::sine (3000.0, EngineConstants::rate, 0.2f, count), test::noise (0.2f, count, 3) };
     const auto split = [&] (const Stereo& s, bool midSide)
     {
         if (!midSide)
@@ -216,7 +216,7 @@ TEST (OstrelEngine, BandSetBFollowsTheChannelMode)
 TEST (OstrelEngine, DeltaOfTheFlatPathIsExactSilence)
 {
     const Stereo input { test::noise (0.9f, 4096, 4), test::noise (0.9f, 4096, 5) };
-    for (const int mode : { Constants::stereo, Constants::leftRight, Constants::midSide })
+    for (const int mode : { EngineConstants::stereo, EngineConstants::leftRight, EngineConstants::midSide })
     {
         Host host (with (flat(),
                          [&] (auto& s)
@@ -262,7 +262,7 @@ TEST (OstrelEngine, AutoGainHoldsOnSilentInput)
     // come in quiet; held, the flat path stays exact throughout.
     Host host (with (flat(), [] (auto& s) { s.autoGain = true; }));
     auto input = silence (0.5);
-    const auto tone = test::sine (1000.0, Constants::rate, 0.1f, samples (0.5));
+    const auto tone = test::sine (1000.0, EngineConstants::rate, 0.1f, samples (0.5));
     input.left.insert (input.left.end(), tone.begin(), tone.end());
     input.right.insert (input.right.end(), tone.begin(), tone.end());
 
@@ -292,7 +292,7 @@ TEST (OstrelEngine, AutoGainCompensatesWithinPlusMinus18dB)
     };
 
     const int count = samples (4.0);
-    const auto input = same (test::sine (3000.0, Constants::rate, 0.01f, count));
+    const auto input = same (test::sine (3000.0, EngineConstants::rate, 0.01f, count));
     const auto lastHalfSecond = (size_t) (count - samples (0.5));
     for (const auto& c : cases)
     {
@@ -316,7 +316,7 @@ TEST (OstrelEngine, ClipFlagAboveMinusPointOneDbfs)
     for (const auto& c : cases)
     {
         Host host (flat());
-        auto input = silence (Constants::block / Constants::rate);
+        auto input = silence (EngineConstants::block / EngineConstants::rate);
         input.left[10] = c.peak;
         host.run (input);
         EXPECT_EQ (host.engine.clipFlag, c.clips) << "peak " << c.peak;
@@ -346,7 +346,7 @@ TEST (OstrelEngine, ChannelModeChangeFadesToDryHoldsThenReturns)
                                     });
         Host host (settings);
         const float processed = host.run (constant (dry, 0.1), c.channels).left.back();
-        host.apply (with (settings, [] (auto& s) { s.channelMode = Constants::midSide; }));
+        host.apply (with (settings, [] (auto& s) { s.channelMode = EngineConstants::midSide; }));
         const auto out = host.run (constant (dry, 0.1), c.channels).left;
 
         std::vector<float> mix (out.size());
@@ -358,7 +358,7 @@ TEST (OstrelEngine, ChannelModeChangeFadesToDryHoldsThenReturns)
         EXPECT_NEAR (dryAt, samples (0.005), 1) << name << ": fade out";
         EXPECT_NEAR (mix[(size_t) samples (0.0025) - 1], 0.5f, 0.01f) << name << ": half way out";
 
-        const int switchAt = (dryAt / Constants::block + 1) * Constants::block;
+        const int switchAt = (dryAt / EngineConstants::block + 1) * EngineConstants::block;
         const int lastDry = (int) (std::find_if (mix.rbegin(), mix.rend(), isDry).base() - mix.begin()) - 1;
         EXPECT_EQ (lastDry, switchAt + host.engine.latencySamples() + samples (0.005) - 1) << name << ": hold";
 
@@ -376,12 +376,12 @@ TEST (OstrelEngine, ChannelModeChangeWhilePlayingHasNoClick)
     // lose; the switch must happen unheard.
     const auto settings = with (Settings {}, [] (auto& s) { s.bandsB.lowBoost = 10.0f; });
     const int half = samples (0.3);
-    const Stereo input { test::sine (100.0, Constants::rate, 0.3f, 2 * half),
-                         test::sine (170.0, Constants::rate, 0.2f, 2 * half) };
+    const Stereo input { test::sine (100.0, EngineConstants::rate, 0.3f, 2 * half),
+                         test::sine (170.0, EngineConstants::rate, 0.2f, 2 * half) };
 
     Host host (settings);
     auto out = host.run (slice (input, 0, half));
-    host.apply (with (settings, [] (auto& s) { s.channelMode = Constants::midSide; }));
+    host.apply (with (settings, [] (auto& s) { s.channelMode = EngineConstants::midSide; }));
     const auto rest = host.run (slice (input, half, 2 * half));
     out.left.insert (out.left.end(), rest.left.begin(), rest.left.end());
     out.right.insert (out.right.end(), rest.right.begin(), rest.right.end());
@@ -406,12 +406,12 @@ TEST (OstrelEngine, ChannelModeChangeStartsSetBAtItsTargets)
     host.apply (with (settings,
                       [] (auto& s)
                       {
-                          s.channelMode = Constants::midSide;
+                          s.channelMode = EngineConstants::midSide;
                           s.bandsB.hmPeak = 10.0f;
                       }));
 
     // Left only: mid and side both carry half of it.
-    const auto tone = test::sine (3000.0, Constants::rate, 0.1f, samples (0.5));
+    const auto tone = test::sine (3000.0, EngineConstants::rate, 0.1f, samples (0.5));
     const auto out = host.run ({ tone, std::vector<float> (tone.size(), 0.0f) });
     std::vector<float> side (tone.size());
     for (size_t i = 0; i < side.size(); ++i)
@@ -429,7 +429,7 @@ TEST (OstrelEngine, EqInOutCrossfadesOver20msWithoutAStep)
     // +10 dB at the tone's frequency, where the peak adds no phase shift.
     const auto settings = with (flat(), [] (auto& s) { s.bandsA.lmPeak = 10.0f; });
     const int rampSamples = samples (0.02);
-    const auto part = [] { return same (test::sine (500.0, Constants::rate, 0.1f, samples (0.2))); };
+    const auto part = [] { return same (test::sine (500.0, EngineConstants::rate, 0.1f, samples (0.2))); };
     // The tone's period is 96 samples and every part a whole number of periods, so each part
     // starts in phase.
     Host host (settings);
@@ -457,7 +457,7 @@ TEST (OstrelEngine, LongBlockRunsAsChunksOfThePreparedSize)
     const auto settings = with (Settings {},
                                 [] (auto& s)
                                 {
-                                    s.channelMode = Constants::midSide;
+                                    s.channelMode = EngineConstants::midSide;
                                     s.bandsA.highBoost = 6.0f;
                                     s.bandsB.lowBoost = 4.0f;
                                     s.autoGain = true;
@@ -493,7 +493,7 @@ TEST (OstrelEngine, SilenceAfterALoudSignalLeavesNoSubnormalsUnderFlushToZero)
     constexpr unsigned int kDenormalsAreZero = 0x0040;
     _mm_setcsr (savedMode | _MM_FLUSH_ZERO_ON | kDenormalsAreZero);
 
-    for (const int stage : { Constants::clean, Constants::tube, Constants::iron })
+    for (const int stage : { EngineConstants::clean, EngineConstants::tube, EngineConstants::iron })
     {
         Host host (with (Settings {},
                          [&] (auto& s)
@@ -532,8 +532,8 @@ TEST (OstrelEngine, ResetForgetsTheSignalButKeepsTheSettings)
           [] (auto& s)
           {
               s.oversampling = 4;
-              s.stage = Constants::iron;
-              s.channelMode = Constants::midSide;
+              s.stage = EngineConstants::iron;
+              s.channelMode = EngineConstants::midSide;
               s.drive = 8.0f;
               s.autoGain = true;
               s.bandsA.lowBoost = s.bandsA.highBoost = s.bandsA.air = 10.0f;
@@ -542,7 +542,7 @@ TEST (OstrelEngine, ResetForgetsTheSignalButKeepsTheSettings)
         { "2x TUBE L/R, auto gain",
           [] (auto& s)
           {
-              s.channelMode = Constants::leftRight;
+              s.channelMode = EngineConstants::leftRight;
               s.autoGain = true;
               s.bandsA.lmPeak = 10.0f;
           } },
@@ -550,7 +550,7 @@ TEST (OstrelEngine, ResetForgetsTheSignalButKeepsTheSettings)
           [] (auto& s)
           {
               s.oversampling = 4;
-              s.stage = Constants::clean;
+              s.stage = EngineConstants::clean;
               s.bypass = true;
           } },
     };
@@ -560,7 +560,7 @@ TEST (OstrelEngine, ResetForgetsTheSignalButKeepsTheSettings)
     Stereo loud { test::noise (1.0f, loudLength, 12), test::noise (1.0f, loudLength, 13) };
     loud.left[100] = 1.5f; // sets the clip flag
     auto after = silence (0.1);
-    const auto tone = test::sine (1000.0, Constants::rate, 0.1f, samples (0.5));
+    const auto tone = test::sine (1000.0, EngineConstants::rate, 0.1f, samples (0.5));
     after.left.insert (after.left.end(), tone.begin(), tone.end());
     after.right.insert (after.right.end(), tone.begin(), tone.end());
 
@@ -598,8 +598,8 @@ TEST (OstrelEngine, NonFiniteAndAbsurdInputSamplesDoNotPoisonTheEngine)
                         { "-3e38", -3e38f } };
     const int badAt = samples (0.1);
     const auto window = std::pair { (size_t) (badAt + samples (0.05)), (size_t) (badAt + samples (0.1)) };
-    const Stereo input { test::sine (1000.0, Constants::rate, 0.25f, samples (0.3)),
-                         test::sine (400.0, Constants::rate, 0.1f, samples (0.3)) };
+    const Stereo input { test::sine (1000.0, EngineConstants::rate, 0.25f, samples (0.3)),
+                         test::sine (400.0, EngineConstants::rate, 0.1f, samples (0.3)) };
     const float maxGain = (float) std::pow (10.0, 18.0 / 20.0);
 
     const auto nonFinite = [] (const Stereo& s)
@@ -609,7 +609,7 @@ TEST (OstrelEngine, NonFiniteAndAbsurdInputSamplesDoNotPoisonTheEngine)
                std::count_if (s.right.begin(), s.right.end(), isBad);
     };
 
-    for (const int stage : { Constants::clean, Constants::tube, Constants::iron })
+    for (const int stage : { EngineConstants::clean, EngineConstants::tube, EngineConstants::iron })
         for (const int factor : { 1, 2, 4 })
         {
             const auto settings = with (Settings {},
@@ -617,7 +617,7 @@ TEST (OstrelEngine, NonFiniteAndAbsurdInputSamplesDoNotPoisonTheEngine)
                                         {
                                             s.stage = stage;
                                             s.oversampling = factor;
-                                            s.channelMode = Constants::midSide;
+                                            s.channelMode = EngineConstants::midSide;
                                             s.bandsA.highBoost = s.bandsA.air = 10.0f;
                                             s.bandsB.hmPeak = 10.0f;
                                         });
@@ -665,7 +665,7 @@ TEST (OstrelEngine, AutoGainIgnoresTheDcTheDriveStageRemoves)
     // auto gain should make up for. CLEAN passes the DC through, so there it counts on both sides.
     const int count = samples (6.0);
     const float amplitude = (float) std::pow (10.0, -26.0 / 20.0);
-    const auto tone = test::sine (1000.0, Constants::rate, amplitude, count);
+    const auto tone = test::sine (1000.0, EngineConstants::rate, amplitude, count);
     const auto lastHalfSecond = (size_t) (count - samples (0.5)); // whole periods of the tone
 
     const auto acLevelDb = [&] (const std::vector<float>& x)
@@ -680,7 +680,7 @@ TEST (OstrelEngine, AutoGainIgnoresTheDcTheDriveStageRemoves)
         return test::toDb (std::sqrt (sum / (double) (x.size() - lastHalfSecond)));
     };
 
-    for (const int stage : { Constants::clean, Constants::tube, Constants::iron })
+    for (const int stage : { EngineConstants::clean, EngineConstants::tube, EngineConstants::iron })
     {
         const auto settings = with (Settings {},
                                     [&] (auto& s)

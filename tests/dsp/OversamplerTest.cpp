@@ -18,11 +18,11 @@ namespace test = kelvra::dsp::test;
 
 namespace
 {
-namespace Constants
+namespace OversamplerConstants
 {
 constexpr int maximumBlock = 256;
 constexpr int longestBlock = 512; // the block the plug-in runs at most, for the bit-exact runs
-} // namespace Constants
+} // namespace OversamplerConstants
 
 // One stage's response at a frequency given as a fraction of the base rate (the stage runs at
 // twice that), from the full 33-tap filter the stored coefficients stand for.
@@ -38,7 +38,7 @@ double stageGainDb (const kelvra::dsp::HalfBandCoefficients& c, double fractionO
 Oversampler prepared (int factor)
 {
     Oversampler oversampler;
-    oversampler.prepare (Constants::maximumBlock);
+    oversampler.prepare (OversamplerConstants::maximumBlock);
     oversampler.setFactor (factor);
     return oversampler;
 }
@@ -75,9 +75,9 @@ std::vector<float> testSignal (const kelvra::dsp::HalfBandCoefficients& c, int c
 std::vector<float> roundTrip (Oversampler& oversampler, const std::vector<float>& input)
 {
     std::vector<float> output (input.size());
-    for (size_t start = 0; start < input.size(); start += Constants::maximumBlock)
+    for (size_t start = 0; start < input.size(); start += OversamplerConstants::maximumBlock)
     {
-        const int n = (int) std::min<size_t> (Constants::maximumBlock, input.size() - start);
+        const int n = (int) std::min<size_t> (OversamplerConstants::maximumBlock, input.size() - start);
         const float* up = oversampler.upsample (input.data() + start, n, 0);
         oversampler.downsample (up, output.data() + start, n, 0);
     }
@@ -147,11 +147,11 @@ TEST (Oversampler, FactorStagesAndImpulseLatency)
 TEST (Oversampler, FactorOneOnlyCopies)
 {
     auto oversampler = prepared (1);
-    const auto input = test::noise (1.0f, Constants::maximumBlock, 7);
-    const float* up = oversampler.upsample (input.data(), Constants::maximumBlock, 1);
+    const auto input = test::noise (1.0f, OversamplerConstants::maximumBlock, 7);
+    const float* up = oversampler.upsample (input.data(), OversamplerConstants::maximumBlock, 1);
     EXPECT_TRUE (std::equal (input.begin(), input.end(), up));
     std::vector<float> out (input.size());
-    oversampler.downsample (up, out.data(), Constants::maximumBlock, 1);
+    oversampler.downsample (up, out.data(), OversamplerConstants::maximumBlock, 1);
     EXPECT_EQ (out, input);
 }
 
@@ -199,7 +199,7 @@ TEST (Oversampler, EveryVectorTargetGivesTheReferenceBits)
         { "blocks of 16", std::vector<int> (6, 16) },
         { "blocks of 17", std::vector<int> (6, 17) },
         { "blocks of 100", std::vector<int> (4, 100) },
-        { "blocks of 512", std::vector<int> (3, Constants::longestBlock) },
+        { "blocks of 512", std::vector<int> (3, OversamplerConstants::longestBlock) },
         { "a long signal split unevenly", { 1, 7, 33, 2, 255, 64, 5, 512, 31, 9, 130, 1, 16, 511, 3 } },
     };
 
@@ -211,7 +211,7 @@ TEST (Oversampler, EveryVectorTargetGivesTheReferenceBits)
                 for (const auto& block : cases)
                 {
                     Oversampler oversampler;
-                    oversampler.prepare (Constants::longestBlock);
+                    oversampler.prepare (OversamplerConstants::longestBlock);
                     oversampler.setFactor (factor);
                     const int total = std::accumulate (block.blocks.begin(), block.blocks.end(), 0);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -51,6 +52,12 @@ inline float maxStep (const std::vector<float>& x, size_t from, size_t to)
     for (size_t i = from + 1; i < to; ++i)
         largest = std::max (largest, std::abs (x[i] - x[i - 1]));
     return largest;
+}
+
+// Whether two renders hold the same samples to the bit.
+inline bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 
 } // namespace kelvra::dsp::test

@@ -18,7 +18,7 @@ using kelvra::dsp::vectorTanh;
 
 namespace
 {
-namespace Constants
+namespace TanhConstants
 {
 constexpr double maxUlps = 2.0; // the routine's worst case over every float is 1.33
 constexpr int uniformPoints = 1000000;
@@ -27,7 +27,7 @@ constexpr int logPoints = 200000;
 // tanh rounds to 1 in single precision from 13 ln 2 = 9.0109133 on; the floats either side.
 constexpr float lastBelowOne = 9.0109f;
 constexpr float firstOne = 9.011f;
-} // namespace Constants
+} // namespace TanhConstants
 
 std::uint32_t bitsOf (float x)
 {
@@ -60,12 +60,12 @@ std::vector<float> sweep()
 {
     std::vector<float> x;
     std::mt19937 generator (15);
-    std::uniform_real_distribution<float> uniform (-Constants::uniformRange, Constants::uniformRange);
-    for (int i = 0; i < Constants::uniformPoints; ++i)
+    std::uniform_real_distribution<float> uniform (-TanhConstants::uniformRange, TanhConstants::uniformRange);
+    for (int i = 0; i < TanhConstants::uniformPoints; ++i)
         x.push_back (uniform (generator));
 
     std::uniform_real_distribution<double> exponent (std::log (1e-38), std::log (20.0));
-    for (int i = 0; i < Constants::logPoints; ++i)
+    for (int i = 0; i < TanhConstants::logPoints; ++i)
     {
         const auto magnitude = (float) std::exp (exponent (generator));
         x.push_back (i % 2 == 0 ? magnitude : -magnitude);
@@ -99,7 +99,7 @@ TEST (VectorTanh, StaysWithinAFewUlpsOfTheExactValueOverTheWholeRange)
             worstAt = x[i];
         }
     }
-    EXPECT_LE (worst, Constants::maxUlps) << "worst at x = " << worstAt;
+    EXPECT_LE (worst, TanhConstants::maxUlps) << "worst at x = " << worstAt;
 }
 
 TEST (VectorTanh, IsOddBitForBit)
@@ -151,8 +151,8 @@ TEST (VectorTanh, SpecialValues)
         { -tiniest, -tiniest },
         { 1e-20f, 1e-20f },
         { 9.0f, belowOne },
-        { Constants::lastBelowOne, belowOne },
-        { Constants::firstOne, 1.0f },
+        { TanhConstants::lastBelowOne, belowOne },
+        { TanhConstants::firstOne, 1.0f },
         { 10.0f, 1.0f },
         { -10.0f, -1.0f },
         { 1e30f, 1.0f },

@@ -30,10 +30,7 @@ namespace
 using Card = vesk::AboutCard;
 namespace palette = vesk::palette;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+using ostrel::test::utf8;
 
 const juce::String kVersionRow = utf8 ("1.1.1 (build 27) \xc2\xb7 64-bit");
 
@@ -76,13 +73,7 @@ Card::Key* findKey (juce::Component& card, const juce::String& caption)
     return nullptr;
 }
 
-// A click as the framework delivers it: onClick runs from the message loop.
-void click (juce::Button* button)
-{
-    ASSERT_NE (button, nullptr);
-    button->triggerClick();
-    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
-}
+using ostrel::test::click;
 
 juce::String describe (const Card::Row& row)
 {
@@ -416,7 +407,7 @@ TEST (AboutInfo, ReadsTheUpdateCheckersState)
 namespace
 {
 // A stand-in for the front panel: lettering and knobs for the glass to blur.
-struct Backdrop : juce::Component
+struct PanelStandIn : juce::Component
 {
     void paint (juce::Graphics& g) override
     {
@@ -450,7 +441,7 @@ TEST (AboutCardScreenshot, InEveryStateOnGlass)
 
     constexpr int kWidth = 1000;
     constexpr int kHeight = 460;
-    Backdrop backdrop;
+    PanelStandIn backdrop;
     backdrop.setSize (kWidth, kHeight);
 
     const struct

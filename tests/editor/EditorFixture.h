@@ -6,6 +6,7 @@
 #include "state/SettingsStore.h"
 #include "style/HelpTexts.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,6 @@ inline bool hasRow (const std::vector<MenuRow>& rows, const juce::String& path)
         if (row.path == path)
             return true;
     return false;
-}
-
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 // Gives the component's window the keyboard focus, as a click into it does (the component itself
@@ -159,4 +155,35 @@ struct EditorFixture : ::testing::Test
         ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     }
 };
+// A mouse event at a point of the target, no button held, as the framework delivers it.
+inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             {},
+             juce::MouseInputSource::defaultPressure,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &target,
+             &target,
+             now,
+             position,
+             now,
+             clicks,
+             false };
+}
+
+// A click as the framework delivers it: onClick runs from the message loop.
+inline void click (juce::Button* button)
+{
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+    ASSERT_TRUE (pumpPostedMessages());
+}
+
+inline const juce::KeyPress kReturn { juce::KeyPress::returnKey };
+
 } // namespace ostrel::test

@@ -17,6 +17,7 @@
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ using ostrel::test::saveScreenshot;
 
 namespace palette = vesk::palette;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+using ostrel::test::utf8;
 
 // A stand-in for the front panel: knobs, lamps and lettering for the glass to blur.
 struct SamplePanel : juce::Component

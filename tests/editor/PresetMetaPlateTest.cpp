@@ -21,7 +21,7 @@ using ostrel::test::pumpMessagesUntil;
 using ostrel::test::pumpPostedMessages;
 namespace palette = vesk::palette;
 
-const juce::KeyPress kReturn { juce::KeyPress::returnKey };
+using ostrel::test::kReturn;
 const juce::KeyPress kEscape { juce::KeyPress::escapeKey };
 const juce::KeyPress kTab { juce::KeyPress::tabKey };
 
@@ -41,25 +41,7 @@ Plate::Options standardOptions()
     return options;
 }
 
-juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             {},
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &target,
-             &target,
-             now,
-             position,
-             now,
-             1,
-             false };
-}
+using ostrel::test::mouseAt;
 
 // The component the plate covers, on the display so that focus moves as it does in a host.
 struct Host : juce::Component

@@ -49,25 +49,7 @@ struct Heard
     }
 };
 
-juce::MouseEvent mouseAt (juce::Component& target, juce::Point<int> position, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position.toFloat(),
-             {},
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &target,
-             &target,
-             now,
-             position.toFloat(),
-             now,
-             clicks,
-             false };
-}
+using ostrel::test::mouseAt;
 
 template <typename Child>
 Child* findChild (juce::Component& parent, const juce::String& text)
@@ -79,15 +61,9 @@ Child* findChild (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
-// A click as the framework delivers it: onClick runs at once.
-void click (juce::Button* button)
-{
-    ASSERT_NE (button, nullptr);
-    button->triggerClick();
-    ASSERT_TRUE (ostrel::test::pumpPostedMessages());
-}
+using ostrel::test::click;
 
-const juce::KeyPress kReturn { juce::KeyPress::returnKey };
+using ostrel::test::kReturn;
 const juce::KeyPress kLeft { juce::KeyPress::leftKey };
 const juce::KeyPress kRight { juce::KeyPress::rightKey };
 const juce::KeyPress kUp { juce::KeyPress::upKey };

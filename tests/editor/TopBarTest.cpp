@@ -10,6 +10,7 @@
 #include "tests/support/RecordingGraphics.h"
 #include "tests/support/SamePixels.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ using ostrel::test::DrawnOp;
 using ostrel::test::RecordingGraphics;
 using Key = vesk::parts::ToolKey vesk::TopBar::*;
 
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+using ostrel::test::utf8;
 
 const juce::String kAToB = utf8 ("A \xe2\x86\x92 B");
 const juce::String kBToA = utf8 ("B \xe2\x86\x92 A");

@@ -12,20 +12,20 @@ using vesk::online::runJob;
 using vesk::online::updateJobSlot;
 
 // For what must come: a job starting, a slot coming free. Only a test that fails waits it out.
-constexpr int kWaitMs = 10000;
+constexpr int kJobWaitMs = 10000;
 // Only a guard against hangs, well inside the 6000 ms that stopping a job may take.
-constexpr double kHangGuardMs = 5000.0;
+constexpr double kStopHangGuardMs = 5000.0;
 
-// kWaitMs stretched with the sanitizers' slowness, for waits that do not stretch it themselves.
+// kJobWaitMs stretched with the sanitizers' slowness, for waits that do not stretch it themselves.
 int waitMs()
 {
-    return static_cast<int> (kWaitMs * ostrel::test::testTimeScale());
+    return static_cast<int> (kJobWaitMs * ostrel::test::testTimeScale());
 }
 
 // Tries to start work until the slot takes it.
 bool startWhenFree (const std::function<void()>& work)
 {
-    return ostrel::test::waitUntil ([&work] { return runJob (updateJobSlot, work); }, kWaitMs);
+    return ostrel::test::waitUntil ([&work] { return runJob (updateJobSlot, work); }, kJobWaitMs);
 }
 
 // Work that runs until its thread is asked to stop.
@@ -112,7 +112,7 @@ TEST_F (JobsTest, AJobThatOutlastsTheWaitIsLeftToEndOnItsOwnNeverKilled)
     // A killed thread would never get here (and, cancelled inside the wait, would abort the
     // process).
     blocked->release.signal();
-    EXPECT_TRUE (ostrel::test::waitUntil ([&blocked] { return blocked->ended.load(); }, kWaitMs));
+    EXPECT_TRUE (ostrel::test::waitUntil ([&blocked] { return blocked->ended.load(); }, kJobWaitMs));
 }
 
 TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
@@ -126,11 +126,11 @@ TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
     const auto url = server.url ("/drip");
     ASSERT_TRUE (runJob (updateJobSlot, [url, &finishedEmpty]
                          { finishedEmpty = vesk::online::httpGet (juce::URL (url), {}, 60000).isEmpty(); }));
-    ASSERT_TRUE (ostrel::test::waitUntil ([&server] { return !server.requests().empty(); }, kWaitMs));
+    ASSERT_TRUE (ostrel::test::waitUntil ([&server] { return !server.requests().empty(); }, kJobWaitMs));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     vesk::online::releaseJobsOfLastProcessor();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kHangGuardMs);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kStopHangGuardMs);
     EXPECT_TRUE (finishedEmpty);
 }
 } // namespace

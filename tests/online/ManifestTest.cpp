@@ -3,6 +3,7 @@
 
 #include "tests/online/ManifestVectors.h"
 #include "tests/online/RunTimeSigner.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ const juce::RSAKey& testKey()
     return key;
 }
 
-juce::String text (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
+using ostrel::test::utf8;
 
 bool verifies (const juce::String& manifestText)
 {
@@ -64,7 +62,7 @@ TEST (SignedManifest, EverySignedVectorVerifiesAndForeignSignaturesDoNot)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (verifies (text (c.manifest)), c.valid) << c.name;
+        EXPECT_EQ (verifies (utf8 (c.manifest)), c.valid) << c.name;
 }
 
 // The signed text is this product's canonical form, not the framework's JSON writer: non-ASCII
@@ -92,17 +90,17 @@ TEST (SignedManifest, CanonicalTextFollowsTheFormat)
 
     for (const auto& c : cases)
     {
-        const auto parsed = juce::JSON::parse (text (c.json));
-        EXPECT_EQ (vesk::online::canonicalJson (parsed), text (c.canonical)) << c.json;
+        const auto parsed = juce::JSON::parse (utf8 (c.json));
+        EXPECT_EQ (vesk::online::canonicalJson (parsed), utf8 (c.canonical)) << c.json;
     }
 }
 
 TEST (SignedManifest, UnsignedJsonDropsOnlyTheSigMember)
 {
-    const auto manifest = juce::JSON::parse (text (m::kLatest112));
+    const auto manifest = juce::JSON::parse (utf8 (m::kLatest112));
     const auto canonical = vesk::online::unsignedJson (manifest);
-    EXPECT_EQ (text (m::kLatest112),
-               canonical.dropLastCharacters (1) + ", \"sig\": \"" + sigOf (text (m::kLatest112)) + "\"}");
+    EXPECT_EQ (utf8 (m::kLatest112),
+               canonical.dropLastCharacters (1) + ", \"sig\": \"" + sigOf (utf8 (m::kLatest112)) + "\"}");
     EXPECT_TRUE (canonical.contains (juce::String::fromUTF8 ("Drive \xc2\xb7 TUBE")));
 
     EXPECT_EQ (vesk::online::unsignedJson (juce::JSON::parse (R"({"Sig": "1", "sig": "2"})")), R"({"Sig": "1"})");
@@ -121,7 +119,7 @@ TEST (SignedManifest, DigestIsReadLittleEndian)
 // change without breaking the signature.
 TEST (SignedManifest, ChangesOtherThanWhiteSpaceBreakTheSignature)
 {
-    const auto good = text (m::kLatest112);
+    const auto good = utf8 (m::kLatest112);
     const auto sig = sigOf (good);
     const auto n = modulus();
 
@@ -238,7 +236,7 @@ TEST (SignedManifest, EveryOtherTextOfASignedManifestIsRefused)
 
 TEST (SignedManifest, KeyAndShapeChecks)
 {
-    const auto good = text (m::kLatest112);
+    const auto good = utf8 (m::kLatest112);
     EXPECT_TRUE (vesk::online::parseSignedManifest (good, juce::RSAKey()).isVoid());
     EXPECT_FALSE (vesk::online::verifySignature (juce::JSON::parse (good), juce::RSAKey()));
     EXPECT_TRUE (vesk::online::parseSignedManifest ("[" + good + "]", testKey()).isVoid());
@@ -384,6 +382,6 @@ TEST (SignedManifest, TheCheckerCarriesAValid2048BitKey)
     n.parseString (checker.key.toString().fromFirstOccurrenceOf (",", false, false), 16);
     EXPECT_EQ (n.getHighestBit() + 1, 2048);
     // The tests' manifests are not the maker's.
-    EXPECT_FALSE (vesk::online::verifySignature (juce::JSON::parse (text (m::kLatest112)), checker.key));
+    EXPECT_FALSE (vesk::online::verifySignature (juce::JSON::parse (utf8 (m::kLatest112)), checker.key));
 }
 } // namespace

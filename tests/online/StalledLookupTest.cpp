@@ -17,7 +17,7 @@ constexpr int kRunPatienceMs = 25000;
 // Only a guard against waiting for the lookup, not a measure of speed: the fetch below has a
 // 1000 ms timeout (1500 ms for the whole exchange) and a stop request ends a transfer within a
 // second, against the 30 s the lookup would take.
-constexpr double kHangGuardMs = 5000.0;
+constexpr double kLookupHangGuardMs = 5000.0;
 
 ostrel::test::PrivateNetworkRun runProbe (const std::string& mode, bool withoutLibcurl = false)
 {
@@ -42,7 +42,7 @@ TEST (StalledLookup, FetchEndsAtItsTimeout)
     auto values = run.values();
     EXPECT_EQ (values["lookup_seen"], "1") << "the fetch never asked the name server: " << run.output;
     EXPECT_EQ (values["empty"], "1");
-    EXPECT_LT (std::stod (values["fetch_ms"]), kHangGuardMs) << run.output;
+    EXPECT_LT (std::stod (values["fetch_ms"]), kLookupHangGuardMs) << run.output;
 }
 
 TEST (StalledLookup, LastProcessorEndsTheUpdateJobAtOnce)
@@ -54,7 +54,7 @@ TEST (StalledLookup, LastProcessorEndsTheUpdateJobAtOnce)
     auto values = run.values();
     ASSERT_EQ (values["lookup_seen"], "1") << run.output;
     EXPECT_EQ (values["job_ended"], "1") << "the job was left running: " << run.output;
-    EXPECT_LT (std::stod (values["stop_ms"]), kHangGuardMs) << run.output;
+    EXPECT_LT (std::stod (values["stop_ms"]), kLookupHangGuardMs) << run.output;
 }
 
 TEST (StalledLookup, WithoutLibcurlTheCheckFailsAndNothingElse)

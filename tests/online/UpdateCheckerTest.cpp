@@ -10,6 +10,7 @@
 #include "tests/state/TempHome.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,10 @@ using vesk::online::UpdateChecker;
 
 constexpr juce::int64 kDayMs = 86400000;
 // For what must come: a check's job and its message. Only a test that fails waits it out.
-constexpr int kWaitMs = 10000;
-constexpr double kHangGuardMs = 15000.0;
+constexpr int kCheckWaitMs = 10000;
+constexpr double kCheckHangGuardMs = 15000.0;
 
-juce::String text (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
+using ostrel::test::utf8;
 
 juce::PropertiesFile& settings()
 {
@@ -46,7 +44,7 @@ juce::int64 lastCheckStamp()
 // Pumps the message loop until the condition holds or the time is up.
 bool pumpUntil (const std::function<bool()>& condition)
 {
-    return ostrel::test::pumpMessagesUntil (condition, kWaitMs);
+    return ostrel::test::pumpMessagesUntil (condition, kCheckWaitMs);
 }
 
 // Waits until the update job's slot has taken and run work of the test's own, then lets the
@@ -58,8 +56,9 @@ bool jobsSettled()
     const auto ran = std::make_shared<std::atomic<bool>> (false);
     return ostrel::test::waitUntil (
                [&ran] { return vesk::online::runJob (vesk::online::updateJobSlot, [ran] { ran->store (true); }); },
-               kWaitMs) &&
-           ostrel::test::waitUntil ([&ran] { return ran->load(); }, kWaitMs) && ostrel::test::pumpPostedMessages (2);
+               kCheckWaitMs) &&
+           ostrel::test::waitUntil ([&ran] { return ran->load(); }, kCheckWaitMs) &&
+           ostrel::test::pumpPostedMessages (2);
 }
 
 // Counts the change messages and notes whether each came on the message thread.
@@ -146,7 +145,7 @@ TEST_F (CheckerTest, ResultOfEachSignedManifest)
 
     for (const auto& c : cases)
     {
-        answer (text (c.manifest));
+        answer (utf8 (c.manifest));
         const auto available = checker.check (true);
         const auto info = checker.info();
         EXPECT_EQ (checker.state.load(), c.state) << c.name;
@@ -163,15 +162,15 @@ TEST_F (CheckerTest, ResultOfEachSignedManifest)
 
 TEST_F (CheckerTest, InfoHoldsTheManifestsFields)
 {
-    answer (text (m::kLatest112));
+    answer (utf8 (m::kLatest112));
     ASSERT_TRUE (checker.check (true));
     const auto info = checker.info();
     EXPECT_EQ (info.released, "2025-03-04");
     // The manifest's only download is another system's file.
     EXPECT_EQ (info.download, "https://www.veskdsp.com/ostrel");
     ASSERT_EQ (info.notes.size(), 3);
-    EXPECT_EQ (info.notes[0], text ("Drive \xc2\xb7 TUBE character keeps its level at 4x"));
-    EXPECT_EQ (info.notes[1], text ("Preset browser sorts names with \xc3\xa9 and other accents"));
+    EXPECT_EQ (info.notes[0], utf8 ("Drive \xc2\xb7 TUBE character keeps its level at 4x"));
+    EXPECT_EQ (info.notes[1], utf8 ("Preset browser sorts names with \xc3\xa9 and other accents"));
     EXPECT_EQ (info.notes[2], "Tab here, quote \" and backslash \\ kept");
 }
 
@@ -187,7 +186,7 @@ TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
     juce::StringArray notes { R"("Bell\u0007 escape\u001b[2J clear, DEL\u007f, C1\u0085\u009b end")",
                               R"("Tab\tnewline\nreturn\r\nend")",
                               R"("\u202eesrever\u202c \u202aL\u202bR\u202dO \u2066i\u2067s\u2068o\u2069 kept: )" +
-                                  text ("\xc3\xa9\xc2\xb7\xe2\x80\x8e\"") };
+                                  utf8 ("\xc3\xa9\xc2\xb7\xe2\x80\x8e\"") };
     notes.add ("\"" + juce::String::repeatedString ("n", 1000) + "\"");
     for (int i = 4; i < 15; ++i)
         notes.add ("\"note " + juce::String (i) + "\"");
@@ -203,9 +202,9 @@ TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
     ASSERT_EQ (info.notes.size(), vesk::online::kMaxNotes);
     EXPECT_EQ (info.notes[0], "Bell escape[2J clear, DEL, C1 end");
     EXPECT_EQ (info.notes[1], "Tab newline return end");
-    EXPECT_EQ (info.notes[2], text ("esrever LRO iso kept: \xc3\xa9\xc2\xb7\xe2\x80\x8e"));
+    EXPECT_EQ (info.notes[2], utf8 ("esrever LRO iso kept: \xc3\xa9\xc2\xb7\xe2\x80\x8e"));
     EXPECT_EQ (info.notes[3],
-               juce::String::repeatedString ("n", vesk::online::kMaxNoteChars - 1) + text ("\xe2\x80\xa6"));
+               juce::String::repeatedString ("n", vesk::online::kMaxNoteChars - 1) + utf8 ("\xe2\x80\xa6"));
     EXPECT_EQ (info.notes[7], "note 7");
 
     // What the badge and the alert show.
@@ -271,7 +270,7 @@ TEST_F (CheckerTest, DownloadIsThisSystemsOrTheProductsPage)
 
 TEST_F (CheckerTest, FailedCheckKeepsThePreviousResult)
 {
-    const auto good = text (m::kLatest112);
+    const auto good = utf8 (m::kLatest112);
     const struct
     {
         const char* name;
@@ -279,11 +278,11 @@ TEST_F (CheckerTest, FailedCheckKeepsThePreviousResult)
     } failures[] = {
         { "no answer", {} },
         { "not JSON", "<html>gateway</html>" },
-        { "another product", text (m::kOtherProduct) },
-        { "another key", text (m::kSignedByOtherKey) },
+        { "another product", utf8 (m::kOtherProduct) },
+        { "another key", utf8 (m::kSignedByOtherKey) },
         { "one character changed", good.replace ("at 4x", "at 8x") },
         { "member added", "{\"x\": 1, " + good.substring (1) },
-        { "older version, edited", text (m::kLatest109).replace ("1.0.9", "9.0.0") },
+        { "older version, edited", utf8 (m::kLatest109).replace ("1.0.9", "9.0.0") },
         { "deep nesting", juce::String::repeatedString ("[", 100000) },
     };
 
@@ -310,7 +309,7 @@ TEST_F (CheckerTest, OneCheckADayCountingFailedOnes)
     EXPECT_GE (stampAtFetch, before);
     EXPECT_EQ (lastCheckStamp(), stampAtFetch);
 
-    answer (text (m::kLatest112));
+    answer (utf8 (m::kLatest112));
     EXPECT_FALSE (checker.check (false));
     EXPECT_EQ (fetchCount(), 1);
     EXPECT_EQ (checker.state.load(), UpdateChecker::checkFailed);
@@ -358,7 +357,7 @@ TEST_F (CheckerTest, DailyCheckIsRequestedOncePerProcess)
 TEST_F (CheckerTest, DailyCheckStaysRequestedWhenTheSlotIsBusy)
 {
     juce::WaitableEvent release;
-    ASSERT_TRUE (vesk::online::runJob (vesk::online::updateJobSlot, [&release] { release.wait (kWaitMs); }));
+    ASSERT_TRUE (vesk::online::runJob (vesk::online::updateJobSlot, [&release] { release.wait (kCheckWaitMs); }));
     checker.checkIfDue(); // refused: the slot's job still runs
     release.signal();
     vesk::online::stopAllJobs();
@@ -380,7 +379,7 @@ TEST_F (CheckerTest, SettingOffStopsOnlyTheDailyCheck)
     EXPECT_EQ (fetchCount(), 0);
     EXPECT_EQ (lastCheckStamp(), 0);
 
-    answer (text (m::kLatest112));
+    answer (utf8 (m::kLatest112));
     checker.checkNow();
     ASSERT_TRUE (pumpUntil ([this] { return counter.messages > 0; }));
     EXPECT_EQ (fetchCount(), 1);
@@ -456,7 +455,7 @@ TEST_F (CheckerTest, TheDailyCheckFollowsWhatAnotherProcessStored)
 
 TEST_F (CheckerTest, FinishedCheckIsAnnouncedOnTheMessageThread)
 {
-    answer (text (m::kLatest112));
+    answer (utf8 (m::kLatest112));
     checker.checkNow();
     ASSERT_TRUE (pumpUntil ([this] { return counter.messages > 0; }));
     EXPECT_TRUE (counter.onMessageThread);
@@ -468,11 +467,11 @@ TEST_F (CheckerTest, CriticalUpdateIsAnnouncedOncePerVersion)
 {
     EXPECT_FALSE (checker.takeCriticalNotice()); // nothing checked yet
 
-    answer (text (m::kLatest112));
+    answer (utf8 (m::kLatest112));
     checker.check (true);
     EXPECT_FALSE (checker.takeCriticalNotice()); // not critical
 
-    answer (text (m::kCritical112));
+    answer (utf8 (m::kCritical112));
     checker.check (true);
     EXPECT_TRUE (checker.takeCriticalNotice());
     EXPECT_FALSE (checker.takeCriticalNotice());
@@ -488,7 +487,7 @@ TEST_F (CheckerTest, CriticalUpdateIsAnnouncedOncePerVersion)
 
     // Up to date again: nothing to announce, whatever was stored.
     settings().removeValue ("criticalShown_1.1.2");
-    answer (text (m::kLatest111));
+    answer (utf8 (m::kLatest111));
     checker.check (true);
     EXPECT_FALSE (checker.takeCriticalNotice());
 }
@@ -562,7 +561,7 @@ TEST (UpdateCheckerOverHttp, HostileRepliesEndAsFailedChecks)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         checker.check (true);
         EXPECT_EQ (checker.state.load(), c.state) << c.path;
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kHangGuardMs) << c.path;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kCheckHangGuardMs) << c.path;
     }
     settings().removeValue ("updateUrl");
 }

@@ -12,7 +12,7 @@ using ostrel::test::HostLog;
 using ostrel::test::mousePress;
 using ostrel::test::mouseRelease;
 
-constexpr float kTolerance = 1.0e-6f;
+constexpr float kKeyTolerance = 1.0e-6f;
 constexpr int kFirstSide = 0;
 constexpr int kSecondSide = 1;
 
@@ -158,7 +158,7 @@ TEST_F (ChannelKeys, EachKeyFromStereo)
                          : "";
         EXPECT_EQ (host.events.joinIntoString (","), expected);
         EXPECT_EQ (values (kelvra::bandParamIdsB) == values (kelvra::bandParamIdsA), c.copiesSetA);
-        EXPECT_NEAR (param ("lowBoost").getValue(), 0.6f, kTolerance) << "set A is the source";
+        EXPECT_NEAR (param ("lowBoost").getValue(), 0.6f, kKeyTolerance) << "set A is the source";
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F (ChannelKeys, StereoKeepsTheStoredSideAndTheNextDualKeySetsItAgain)
     EXPECT_EQ (boundSet(), 0);
     EXPECT_EQ (litKey(), 3);
     EXPECT_EQ (host.events.joinIntoString (","), "begin chan,set chan,end chan");
-    EXPECT_NEAR (param ("lowBoost2").getValue(), 0.6f, kTolerance);
+    EXPECT_NEAR (param ("lowBoost2").getValue(), 0.6f, kKeyTolerance);
 }
 
 TEST_F (ChannelKeys, LeavingStereoCopiesOnlyOntoAnUntouchedSetB)
@@ -290,7 +290,7 @@ TEST_F (ChannelKeys, HostChangesRebindTheKnobsWithinOneTick)
     ostrel::test::mouseDragBy (knob, -20.0f);
     mouseRelease (knob);
     EXPECT_EQ (host.of ("lowBoost2"), "begin set end");
-    EXPECT_NEAR (param ("lowBoost2").getValue(), 0.5f, kTolerance);
+    EXPECT_NEAR (param ("lowBoost2").getValue(), 0.5f, kKeyTolerance);
     EXPECT_EQ (host.of ("lowBoost"), "");
 
     // A loaded state that stores the first side.
@@ -310,7 +310,7 @@ TEST_F (ChannelKeys, HostChangesRebindTheKnobsWithinOneTick)
     tick();
     EXPECT_EQ (boundSet(), 1);
     EXPECT_EQ (litKey(), 2);
-    EXPECT_NEAR (param ("lowBoost2").getValue(), 0.5f, kTolerance);
+    EXPECT_NEAR (param ("lowBoost2").getValue(), 0.5f, kKeyTolerance);
 }
 
 TEST_F (ChannelKeys, SideOperationsWriteOnlyWhatChanges)
@@ -366,8 +366,8 @@ TEST_F (ChannelKeys, SideOperationsWriteOnlyWhatChanges)
         const auto afterB = values (kelvra::bandParamIdsB);
         for (size_t i = 0; i < kelvra::bandParamIdsA.size(); ++i)
         {
-            EXPECT_NEAR (afterA[i], expectedA[i], kTolerance) << kelvra::bandParamIdsA[i];
-            EXPECT_NEAR (afterB[i], expectedB[i], kTolerance) << kelvra::bandParamIdsB[i];
+            EXPECT_NEAR (afterA[i], expectedA[i], kKeyTolerance) << kelvra::bandParamIdsA[i];
+            EXPECT_NEAR (afterB[i], expectedB[i], kKeyTolerance) << kelvra::bandParamIdsB[i];
             EXPECT_EQ (host.of (kelvra::bandParamIdsA[i]),
                        std::abs (a[i] - expectedA[i]) > 1.0e-7f ? "begin set end" : "")
                 << kelvra::bandParamIdsA[i];

@@ -239,7 +239,9 @@ TEST_F (ProcessorTest, ANonFiniteParameterValueChangesNothing)
             block = noise (2, 256, 0.5f, 2);
             run (block);
             if (std::isnan (bad))
+            {
                 EXPECT_EQ (processor.parameterValue (row.id), row.before) << trace << ": the value moved";
+            }
             EXPECT_TRUE (std::isfinite (block.getMagnitude (0, 256))) << trace;
 
             set (row.id, row.after);
@@ -337,7 +339,7 @@ TEST (AudioPathProbe, SeesAllocationsAndLocks)
     ostrel::test::AudioPathProbe probe;
     juce::HeapBlock<float> block (16);
     // Published through a volatile so that the compiler cannot drop the allocation.
-    static void* volatile escaped = nullptr;
+    [[maybe_unused]] static void* volatile escaped = nullptr;
     escaped = block.get();
     const std::lock_guard<std::mutex> lock (mutex);
     EXPECT_GE (probe.counts().allocations, 1) << "the framework's heap blocks go straight to malloc";

@@ -1,6 +1,7 @@
 #include "state/PresetFile.h"
 #include "processor/ParameterLayout.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,7 @@ std::string presetNamedBytes (const std::string& nameBytes)
            "\"/>\n";
 }
 
-std::string repeated (const std::string& bytes, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += bytes;
-    return text;
-}
+using ostrel::test::repeated;
 
 // The text in UTF-16 behind its byte order mark.
 std::string utf16Bytes (const std::string& utf8, bool bigEndian)

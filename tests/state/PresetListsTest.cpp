@@ -1,6 +1,7 @@
 #include "state/PresetLists.h"
 #include "state/SettingsStore.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@ namespace
 {
 namespace presets = kelvra::presets;
 
-juce::String joined (const juce::StringArray& list)
-{
-    return list.joinIntoString ("|");
-}
+using ostrel::test::joined;
 
 // What a fresh reader of the settings file finds, proving the value was saved, not just held.
 juce::String onDisk (const juce::String& key)

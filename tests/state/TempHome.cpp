@@ -50,7 +50,7 @@ public:
     void TearDown() override { homeFolder().deleteRecursively(); }
 };
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment);
+[[maybe_unused]] const auto* const tempHomeEnvironment = ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment);
 } // namespace
 
 juce::File tempHome()

@@ -2,6 +2,7 @@
 // parser could hang, recurse without bound or read past the end of the text.
 
 #include "state/UntrustedXml.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,7 @@ juce::String rawText (const char* bytes)
     return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
 }
 
-std::string repeated (const char* bytes, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += bytes;
-    return text;
-}
+using ostrel::test::repeated;
 
 // Every byte of a literal, zeros included, but not its terminating zero.
 template <size_t N>

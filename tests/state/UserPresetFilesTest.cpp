@@ -3,6 +3,7 @@
 #include "state/PresetLists.h"
 #include "state/PresetNames.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,7 @@ juce::String fileText (const juce::File& file)
     return file.loadFileAsString();
 }
 
-juce::String joined (const juce::StringArray& list)
-{
-    return list.joinIntoString ("|");
-}
+using ostrel::test::joined;
 
 juce::StringArray namesOf (const juce::Array<juce::File>& files)
 {

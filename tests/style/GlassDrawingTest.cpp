@@ -7,6 +7,7 @@
 #include "style/Typefaces.h"
 
 #include "tests/support/RecordingGraphics.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ namespace palette = vesk::palette;
 using ostrel::test::DrawnOp;
 using ostrel::test::RecordingGraphics;
 
-std::string hex (juce::Colour colour)
-{
-    return juce::String::toHexString ((juce::int64) colour.getARGB()).paddedLeft ('0', 8).toStdString();
-}
+using ostrel::test::hex;
 
 struct Button
 {

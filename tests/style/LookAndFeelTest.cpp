@@ -8,6 +8,7 @@
 #include "style/Typefaces.h"
 
 #include "tests/support/RecordingGraphics.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ const juce::Colour kHighlightFill = palette::paper.withAlpha ((juce::uint8) 0x0d
 const juce::Colour kDisabledText = palette::warm7.withAlpha ((juce::uint8) 0x66);
 const juce::Colour kDimRightText = palette::warm7.withAlpha ((juce::uint8) 0x8c);
 
-std::string hex (juce::Colour colour)
-{
-    return juce::String::toHexString ((juce::int64) colour.getARGB()).paddedLeft ('0', 8).toStdString();
-}
+using ostrel::test::hex;
 
 // What a colour reads back as from an image after a fill over transparent: pixels are stored
 // premultiplied, which rounds faint colours.

@@ -1,6 +1,7 @@
 // The palette: the derivation of the warm tones, and the written-out warm constants against it.
 
 #include "style/Palette.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ namespace
 {
 namespace palette = vesk::palette;
 
-std::string hex (juce::Colour colour)
-{
-    return juce::String::toHexString ((juce::int64) colour.getARGB()).paddedLeft ('0', 8).toStdString();
-}
+using ostrel::test::hex;
 } // namespace
 
 TEST (Palette, WarmOfTheWorkedExample)

@@ -116,7 +116,9 @@ TEST (Typefaces, AMissingOrUnreadableTypefaceGivesAPlainFontOfTheSameHeight)
     for (const auto& row : rows)
     {
         if (row.typeface != nullptr)
+        {
             EXPECT_TRUE (row.typeface->getName().isEmpty()) << row.name;
+        }
         const auto font = vesk::fontFor (row.typeface, 12.0f, 0.1f);
         EXPECT_NE (font.getTypefacePtr().get(), row.typeface.get()) << row.name;
         EXPECT_NEAR (font.getHeightInPoints(), 12.0f, 1.0e-4f) << row.name;

@@ -16,5 +16,5 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
 };
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
+[[maybe_unused]] auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 } // namespace

@@ -39,5 +39,6 @@ private:
     juce::File home;
 };
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new ModuleHomeEnvironment);
+[[maybe_unused]] const auto* const moduleHomeEnvironment =
+    ::testing::AddGlobalTestEnvironment (new ModuleHomeEnvironment);
 } // namespace

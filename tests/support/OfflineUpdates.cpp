@@ -17,5 +17,6 @@ public:
     }
 };
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new OfflineUpdatesEnvironment);
+[[maybe_unused]] const auto* const offlineUpdatesEnvironment =
+    ::testing::AddGlobalTestEnvironment (new OfflineUpdatesEnvironment);
 } // namespace

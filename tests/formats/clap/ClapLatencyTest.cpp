@@ -12,8 +12,7 @@ using ostrel::test::Audio;
 using ostrel::test::ClapModuleTest;
 using ostrel::test::idOf;
 
-// For the processor's 33 ms latency timer on a loaded machine; a pass never waits this long.
-constexpr int kPatienceMs = 10000;
+using ostrel::test::kPatienceMs;
 constexpr int kSliceMs = 10;
 // A few turns of the processor's 33 ms latency timer while the plug-in is inactive, when no block
 // can carry a witness of them. The row's result holds however many came: activating takes the

@@ -10,9 +10,7 @@ using ostrel::test::Audio;
 using ostrel::test::ClapModuleTest;
 using ostrel::test::idOf;
 
-// For the processor's 33 ms latency timer and our host's restart on a loaded machine; a pass
-// never waits this long.
-constexpr int kPatienceMs = 10000;
+using ostrel::test::kPatienceMs;
 constexpr int kIdleSliceMs = 10;
 
 // Switches oversampling while playing and idles until the host has restarted the plug-in.

@@ -20,6 +20,10 @@
 namespace ostrel::test
 {
 constexpr char kPluginId[] = "com.veskdsp.ostrel";
+// How long a module test waits for what the plug-in does in its own time (its timers, the first
+// editor's artwork, the host's restart) on a loaded machine or in a sanitizer build; a pass never
+// waits this long.
+constexpr int kPatienceMs = 10000;
 
 // The module this build produced, opened once for the whole run as a host keeps it loaded.
 inline host::ClapModule& builtClapModule()

@@ -16,9 +16,7 @@ using ostrel::test::idOf;
 
 constexpr std::uint32_t kBlock = 256;
 constexpr int kTurnMs = 2;
-// The first editor in the process decodes the artwork; a sanitizer build is several times slower.
-// A pass never waits this long.
-constexpr int kPatienceMs = 10000;
+using ostrel::test::kPatienceMs;
 constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kController = 74;
 

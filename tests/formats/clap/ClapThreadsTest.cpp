@@ -30,7 +30,7 @@ using ostrel::host::ClapModule;
 using ostrel::test::idOf;
 
 constexpr char kPluginId[] = "com.veskdsp.ostrel";
-constexpr std::uint32_t kBlock = 256;
+constexpr std::uint32_t kThreadsBlock = 256;
 
 std::unique_ptr<ClapModule> inProcessModule()
 {
@@ -121,7 +121,7 @@ TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnT
     constexpr int kPatienceMs = 20000;
     for (int round = 0; round < kRounds; ++round)
     {
-        ASSERT_TRUE (host.activate (48000.0, 1, kBlock)) << "round " << round;
+        ASSERT_TRUE (host.activate (48000.0, 1, kThreadsBlock)) << "round " << round;
         const int restartsAsked = host.requests().restart;
 
         std::atomic<bool> playing { true };
@@ -130,17 +130,17 @@ TEST (ClapThreads, AHostWithoutTimersOrFileDescriptorsDrivesThePluginFromItsOwnT
             [&]
             {
                 ASSERT_TRUE (host.startProcessing());
-                std::vector<float> left (kBlock), right (kBlock);
+                std::vector<float> left (kThreadsBlock), right (kThreadsBlock);
                 float* channels[2] { left.data(), right.data() };
                 ClapEventList in, out;
                 for (int n = 0; playing.load(); ++n)
                 {
-                    for (std::uint32_t i = 0; i < kBlock; ++i)
-                        left[i] = right[i] = 0.3f * std::sin (0.01f * (float) (n * (int) kBlock + (int) i));
+                    for (std::uint32_t i = 0; i < kThreadsBlock; ++i)
+                        left[i] = right[i] = 0.3f * std::sin (0.01f * (float) (n * (int) kThreadsBlock + (int) i));
                     in.addParamValue (0, idOf ("drive"), (double) (n % 10));
                     in.addParamValue (0, idOf ("os"), (double) ((n / 8) % 3));
                     in.addMidi (0, 0xB0, 7, (std::uint8_t) (n % 128));
-                    EXPECT_EQ (host.process (channels, channels, 2, kBlock, in, out), CLAP_PROCESS_CONTINUE);
+                    EXPECT_EQ (host.process (channels, channels, 2, kThreadsBlock, in, out), CLAP_PROCESS_CONTINUE);
                     in.clear();
                     out.clear();
                     ++blocks;

@@ -13,7 +13,7 @@
 
 namespace
 {
-namespace Constants
+namespace BadSampleConstants
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
@@ -28,7 +28,7 @@ constexpr double normalToleranceDb = 0.5;
 // The auto gain averages the input's power over 1.5 s: a sample far above full scale moves that
 // average for as long, within the compensation's +-18 dB.
 constexpr double autoGainRangeDb = 18.0;
-} // namespace Constants
+} // namespace BadSampleConstants
 
 struct Run
 {
@@ -37,7 +37,7 @@ struct Run
 };
 
 // The tone through a fresh instance of the module, with the bad value written into the left
-// channel at Constants::badAt (none when badValue is null).
+// channel at BadSampleConstants::badAt (none when badValue is null).
 Run play (const char* module, const char* settings, const float* badValue)
 {
     juce::String error;
@@ -47,27 +47,27 @@ Run play (const char* module, const char* settings, const float* badValue)
         ADD_FAILURE() << error;
         return {};
     }
-    EXPECT_TRUE (plugin->prepare (Constants::rate, Constants::block, 2));
+    EXPECT_TRUE (plugin->prepare (BadSampleConstants::rate, BadSampleConstants::block, 2));
     for (const auto& setting : juce::StringArray::fromTokens (settings, " ", ""))
         EXPECT_TRUE (plugin->setParameterText (setting.upToFirstOccurrenceOf ("=", false, false),
                                                setting.fromFirstOccurrenceOf ("=", false, false)))
             << setting;
 
     Run run;
-    const auto length = (int) (Constants::seconds * Constants::rate);
-    juce::AudioBuffer<float> audio (2, Constants::block);
-    for (int start = 0; start < length; start += Constants::block)
+    const auto length = (int) (BadSampleConstants::seconds * BadSampleConstants::rate);
+    juce::AudioBuffer<float> audio (2, BadSampleConstants::block);
+    for (int start = 0; start < length; start += BadSampleConstants::block)
     {
-        for (int i = 0; i < Constants::block; ++i)
+        for (int i = 0; i < BadSampleConstants::block; ++i)
         {
-            const auto t = (double) (start + i) / Constants::rate;
-            const auto sample =
-                Constants::toneLevel * (float) std::sin (juce::MathConstants<double>::twoPi * Constants::toneHz * t);
-            audio.setSample (0, i, badValue != nullptr && start + i == Constants::badAt ? *badValue : sample);
+            const auto t = (double) (start + i) / BadSampleConstants::rate;
+            const auto sample = BadSampleConstants::toneLevel *
+                                (float) std::sin (juce::MathConstants<double>::twoPi * BadSampleConstants::toneHz * t);
+            audio.setSample (0, i, badValue != nullptr && start + i == BadSampleConstants::badAt ? *badValue : sample);
             audio.setSample (1, i, sample);
         }
         plugin->process (audio);
-        for (int i = 0; i < Constants::block; ++i)
+        for (int i = 0; i < BadSampleConstants::block; ++i)
         {
             run.left.push_back (audio.getSample (0, i));
             run.right.push_back (audio.getSample (1, i));
@@ -127,12 +127,14 @@ TEST (BadSamples, LeaveTheOutputFiniteAndTheSoundAsItWas)
                 // Read as silence, a sample that is not a number changes nothing audible; an
                 // absurd finite one only stirs the auto gain's long average.
                 const bool finiteBad = std::isfinite (bad.value);
-                const auto tolerance =
-                    settings.autoGain && finiteBad ? Constants::autoGainRangeDb : Constants::normalToleranceDb;
+                const auto tolerance = settings.autoGain && finiteBad ? BadSampleConstants::autoGainRangeDb
+                                                                      : BadSampleConstants::normalToleranceDb;
                 for (const auto channel : { &Run::left, &Run::right })
                 {
-                    const auto played = rmsDb (run.*channel, Constants::compareFrom, Constants::compareTo);
-                    const auto expected = rmsDb (reference.*channel, Constants::compareFrom, Constants::compareTo);
+                    const auto played =
+                        rmsDb (run.*channel, BadSampleConstants::compareFrom, BadSampleConstants::compareTo);
+                    const auto expected =
+                        rmsDb (reference.*channel, BadSampleConstants::compareFrom, BadSampleConstants::compareTo);
                     EXPECT_NEAR (played, expected, tolerance) << trace;
                 }
             }

@@ -3,6 +3,8 @@
 
 #include "tools/render/RenderOptions.h"
 
+#include "RenderToolRun.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -11,16 +13,10 @@ namespace
 {
 using ostrel::render::parseRenderOptions;
 
-constexpr double kRate = 48000.0;
-constexpr int kLength = 24000; // half a second
-constexpr int kToolTimeoutMs = 60000;
+using ostrel::test::ToolRun;
 
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output; // standard output and error together
-    juce::AudioBuffer<float> audio;
-};
+constexpr double kPresetRate = 48000.0;
+constexpr int kPresetLength = 24000; // half a second
 
 class RenderPresetTest : public ::testing::Test
 {
@@ -30,17 +26,17 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("ostrel-render-preset-test", "");
         ASSERT_TRUE (folder.createDirectory());
-        juce::AudioBuffer<float> noise (2, kLength);
+        juce::AudioBuffer<float> noise (2, kPresetLength);
         juce::Random random (5);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < kLength; ++i)
+            for (int i = 0; i < kPresetLength; ++i)
                 noise.setSample (c, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (input().createOutputStream().release(), kRate, 2, 24, {}, 0));
+            wav.createWriterFor (input().createOutputStream().release(), kPresetRate, 2, 24, {}, 0));
         ASSERT_NE (writer, nullptr);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, kLength));
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, kPresetLength));
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -51,17 +47,10 @@ protected:
     ToolRun render (const juce::StringArray& arguments)
     {
         const auto output = folder.getNonexistentChildFile ("out", ".wav");
-        juce::StringArray command { OSTREL_RENDER_TOOL, "--plugin", OSTREL_VST3_MODULE, input().getFullPathName(),
+        juce::StringArray command { "--plugin", OSTREL_VST3_MODULE, input().getFullPathName(),
                                     output.getFullPathName() };
         command.addArray (arguments);
-
-        ToolRun run;
-        juce::ChildProcess process;
-        if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return run;
-        run.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (kToolTimeoutMs))
-            run.exitCode = (int) process.getExitCode();
+        auto run = ostrel::test::runRenderTool (command);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -132,7 +121,7 @@ TEST_F (RenderPresetTest, APresetRendersAsItsValuesWouldAndSettingsChangeIt)
     for (const auto* run : { &plain, &preset, &byHand, &withCategory, &changed })
     {
         ASSERT_EQ (run->exitCode, 0) << run->output;
-        ASSERT_EQ (run->audio.getNumSamples(), kLength) << run->output;
+        ASSERT_EQ (run->audio.getNumSamples(), kPresetLength) << run->output;
     }
 
     EXPECT_TRUE (preset.output.contains ("preset    Hot Tube")) << preset.output;

@@ -1,3 +1,5 @@
+#include "RenderToolRun.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,13 +11,7 @@ namespace
 {
 constexpr double kRate = 44100.0;
 constexpr int kLength = 11025; // a quarter of a second: not a multiple of the block size
-constexpr int kToolTimeoutMs = 60000;
-
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output; // standard output and error together
-};
+using ostrel::test::ToolRun;
 
 // A folder of its own for each test, with a short stereo noise WAV in it.
 class RenderToolTest : public ::testing::Test
@@ -51,16 +47,9 @@ protected:
     // arguments.
     static ToolRun render (const juce::StringArray& arguments, const char* module = OSTREL_VST3_MODULE)
     {
-        juce::StringArray command { OSTREL_RENDER_TOOL, "--plugin", module };
+        juce::StringArray command { "--plugin", module };
         command.addArray (arguments);
-        juce::ChildProcess process;
-        ToolRun run;
-        if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return run;
-        run.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (kToolTimeoutMs))
-            run.exitCode = (int) process.getExitCode();
-        return run;
+        return ostrel::test::runRenderTool (command);
     }
 
     juce::File folder;

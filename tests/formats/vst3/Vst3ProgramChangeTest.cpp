@@ -17,7 +17,7 @@ using ostrel::test::longestSilence;
 using ostrel::test::programIndex;
 using ostrel::test::Vst3ModuleTest;
 
-namespace Constants
+namespace ProgramChangeConstants
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
@@ -39,7 +39,7 @@ constexpr int stepMs = 2;
 // this long.
 constexpr int loadPatienceMs = 10000;
 constexpr const char* programName = "Vocals - Vocal Radio Sheen";
-} // namespace Constants
+} // namespace ProgramChangeConstants
 
 // What "Vocal Radio Sheen" sets, as normalised values; every other parameter loads its default.
 // A knob 0..10 is value / 10, a choice of n entries index / (n - 1).
@@ -80,9 +80,9 @@ float largestStep (const std::vector<float>& samples, size_t from, size_t to)
 TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsOnThePreset)
 {
     auto& instance = plugin->instance();
-    const int program = programIndex (instance, Constants::programName);
-    ASSERT_GT (program, 0) << "no program " << Constants::programName;
-    ASSERT_TRUE (plugin->prepare (Constants::rate, Constants::block, 2));
+    const int program = programIndex (instance, ProgramChangeConstants::programName);
+    ASSERT_GT (program, 0) << "no program " << ProgramChangeConstants::programName;
+    ASSERT_TRUE (plugin->prepare (ProgramChangeConstants::rate, ProgramChangeConstants::block, 2));
 
     std::vector<float> output;
     long long sampleIndex = 0;
@@ -92,41 +92,43 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
     bool awaitingTheLoad = false;
     const auto play = [&] (double seconds)
     {
-        const int blocks = (int) std::ceil (seconds * Constants::rate / Constants::block);
-        juce::AudioBuffer<float> audio (2, Constants::block);
+        const int blocks = (int) std::ceil (seconds * ProgramChangeConstants::rate / ProgramChangeConstants::block);
+        juce::AudioBuffer<float> audio (2, ProgramChangeConstants::block);
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < Constants::block; ++i, ++sampleIndex)
+            for (int i = 0; i < ProgramChangeConstants::block; ++i, ++sampleIndex)
             {
-                const auto phase =
-                    juce::MathConstants<double>::twoPi * Constants::toneHz * (double) sampleIndex / Constants::rate;
-                const auto sample = Constants::toneLevel * (float) std::sin (phase);
+                const auto phase = juce::MathConstants<double>::twoPi * ProgramChangeConstants::toneHz *
+                                   (double) sampleIndex / ProgramChangeConstants::rate;
+                const auto sample = ProgramChangeConstants::toneLevel * (float) std::sin (phase);
                 audio.setSample (0, i, sample);
                 audio.setSample (1, i, sample);
             }
             plugin->process (audio);
-            output.insert (output.end(), audio.getReadPointer (0), audio.getReadPointer (0) + Constants::block);
-            if (awaitingTheLoad && audio.getMagnitude (0, 0, Constants::block) == 0.0f)
+            output.insert (output.end(), audio.getReadPointer (0),
+                           audio.getReadPointer (0) + ProgramChangeConstants::block);
+            if (awaitingTheLoad && audio.getMagnitude (0, 0, ProgramChangeConstants::block) == 0.0f)
             {
                 EXPECT_TRUE (ostrel::test::waitUntil ([this] { return showsThePreset (*plugin); },
-                                                      [this] { plugin->idle (Constants::stepMs); },
-                                                      Constants::loadPatienceMs))
+                                                      [this] { plugin->idle (ProgramChangeConstants::stepMs); },
+                                                      ProgramChangeConstants::loadPatienceMs))
                     << "the program never loaded";
                 awaitingTheLoad = false;
             }
-            plugin->idle (Constants::idleMsPerBlock);
+            plugin->idle (ProgramChangeConstants::idleMsPerBlock);
         }
     };
 
-    play (Constants::secondsBeforeChange);
+    play (ProgramChangeConstants::secondsBeforeChange);
     const auto changeAt = output.size();
     instance.setCurrentProgram (program);
     awaitingTheLoad = true;
-    play (Constants::secondsAfterChange);
+    play (ProgramChangeConstants::secondsAfterChange);
 
     // No click: no step between samples larger than the tone's own, before or after the change.
-    const auto warmUp = (size_t) (Constants::warmUpSeconds * Constants::rate);
-    const auto tail = output.size() - (size_t) (Constants::settledTailSeconds * Constants::rate);
+    const auto warmUp = (size_t) (ProgramChangeConstants::warmUpSeconds * ProgramChangeConstants::rate);
+    const auto tail =
+        output.size() - (size_t) (ProgramChangeConstants::settledTailSeconds * ProgramChangeConstants::rate);
     const float ownStep = std::max (largestStep (output, warmUp, changeAt), largestStep (output, tail, output.size()));
     ASSERT_GT (ownStep, 0.0f) << "no sound came out";
     float worst = 0.0f;
@@ -143,7 +145,7 @@ TEST_F (Vst3ModuleTest, AProgramChangeWhileAudioPlaysFadesWithoutAClickAndLandsO
                                        << changeAt << "), the tone's own largest is " << ownStep;
 
     // The change went behind the fade: the output was held silent.
-    EXPECT_GE (longestSilence (output, changeAt, output.size()), Constants::heldSilenceSamples);
+    EXPECT_GE (longestSilence (output, changeAt, output.size()), ProgramChangeConstants::heldSilenceSamples);
 
     // The parameters are the preset's, every one not named at its default.
     EXPECT_FALSE (awaitingTheLoad) << "the output never went silent for the change";

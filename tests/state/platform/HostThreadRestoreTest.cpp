@@ -31,7 +31,7 @@ using ostrel::test::restoreState;
 using ostrel::test::saveState;
 using ostrel::test::stateText;
 
-namespace Constants
+namespace RestoreConstants
 {
 constexpr int restores = 200;
 // A deadlock shows as a test that never ends; the watchdog turns it into a failure with a
@@ -40,7 +40,7 @@ constexpr double watchdogSeconds = 20.0;
 // The platform's timer period: its turns run the queue.
 constexpr int platformTimerMs = 33;
 constexpr int waitMs = 5000;
-} // namespace Constants
+} // namespace RestoreConstants
 
 // A state as an instance writes it, with these parameters moved (normalised values) and this
 // identity.
@@ -77,7 +77,8 @@ private:
     void watch (const char* what)
     {
         std::unique_lock<std::mutex> guard (mutex);
-        const auto limit = std::chrono::duration<double> (Constants::watchdogSeconds * ostrel::test::testTimeScale());
+        const auto limit =
+            std::chrono::duration<double> (RestoreConstants::watchdogSeconds * ostrel::test::testTimeScale());
         if (!woken.wait_for (guard, limit, [this] { return finished; }))
         {
             std::fprintf (stderr, "deadlock: %s did not finish\n", what);
@@ -112,7 +113,7 @@ TEST_F (HostThreadRestoreTest, RestoresAgainstGesturesUndoAndTimersWithoutDeadlo
         std::thread host (
             [&]
             {
-                for (int i = 0; i < Constants::restores; ++i)
+                for (int i = 0; i < RestoreConstants::restores; ++i)
                 {
                     restoreState (processor, blocks[(size_t) (i % 2)]);
                     (void) saveState (processor);
@@ -140,7 +141,7 @@ TEST_F (HostThreadRestoreTest, RestoresAgainstGesturesUndoAndTimersWithoutDeadlo
     // timer after the last restore would run anything left queued.
     ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     restoreState (processor, blocks[1]);
-    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (RestoreConstants::platformTimerMs));
     EXPECT_EQ (stateText (saveState (processor)), stateText (blocks[1]));
     EXPECT_EQ (describe (platform.identity()), "Second/file/A");
     EXPECT_FALSE (platform.canUndo());
@@ -172,7 +173,7 @@ TEST_F (HostThreadRestoreTest, IsCompleteForTheHostAndTheAudioAtOnceAndLeavesThe
     EXPECT_TRUE (platform.canUndo())
         << "the undo history belongs to the message thread and is not touched from the host's";
 
-    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return !platform.canUndo(); }, Constants::waitMs))
+    EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return !platform.canUndo(); }, RestoreConstants::waitMs))
         << "cleared once the message thread turned";
     EXPECT_EQ ((float) processor.apvts.state.getChildWithProperty ("id", "drive").getProperty ("value"), 8.0f)
         << "the parameter tree follows the restore";

@@ -2,6 +2,7 @@
 
 #include "processor/OstrelProcessor.h"
 #include "tests/support/AudioPathProbe.h"
+#include "tests/support/ChangeCounter.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ juce::MidiBuffer events (const std::vector<Bytes>& messages)
     return buffer;
 }
 
-struct ChangeCounter final : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
+using ostrel::test::ChangeCounter;
 
 // Gestures and values as the host would see them, in order.
 struct HostLog final : juce::AudioProcessorListener

@@ -24,7 +24,7 @@ using ostrel::test::differences;
 using ostrel::test::parameterValues;
 using ostrel::test::ProcessorRig;
 
-namespace Constants
+namespace FadeConstants
 {
 constexpr int holdMs = 40;
 // Far beyond any ramp, hold or wait here; only keeps a broken fade from looping for ever.
@@ -34,12 +34,12 @@ constexpr int waitMs = 10000;
 // The message thread's deadline for a wait the audio thread never acknowledges.
 constexpr double waitDeadlineMs = 200.0;
 constexpr int blockSize = 512;
-} // namespace Constants
+} // namespace FadeConstants
 
 // Runs the message loop until the condition holds; false when it never did.
 bool pumpUntil (const std::function<bool()>& condition)
 {
-    return ostrel::test::pumpMessagesUntil (condition, Constants::waitMs);
+    return ostrel::test::pumpMessagesUntil (condition, FadeConstants::waitMs);
 }
 
 // Plays blocks of the given length, with a turn of the message loop after each, until the
@@ -56,7 +56,7 @@ bool playUntil (ProcessorRig& rig, int blockSize, const std::function<bool()>& c
                 afterBlock();
             ostrel::test::pumpMessages (1);
         },
-        Constants::waitMs);
+        FadeConstants::waitMs);
 }
 
 // One sample through the processor on both channels; gives the left output.
@@ -146,7 +146,7 @@ TEST_F (PlatformFadeTest, RampsAndHoldFollowTheRateAndTheLatency)
         ASSERT_NE (token, fade.applied.load()) << name << ": the change waits for the fade";
 
         int out = 0;
-        while (fade.gain > 0.0f && out < Constants::sampleLimit)
+        while (fade.gain > 0.0f && out < FadeConstants::sampleLimit)
         {
             next();
             ++out;
@@ -155,7 +155,7 @@ TEST_F (PlatformFadeTest, RampsAndHoldFollowTheRateAndTheLatency)
         ASSERT_TRUE (pumpUntil ([&] { return fade.applied.load() == token; })) << name << ": the queue never ran";
 
         int hold = 0;
-        while (hold < Constants::sampleLimit)
+        while (hold < FadeConstants::sampleLimit)
         {
             const float sample = next();
             if (fade.gain > 0.0f)
@@ -165,7 +165,7 @@ TEST_F (PlatformFadeTest, RampsAndHoldFollowTheRateAndTheLatency)
             ++hold;
         }
         int in = 1;
-        while (fade.gain < 1.0f && in < Constants::sampleLimit)
+        while (fade.gain < 1.0f && in < FadeConstants::sampleLimit)
         {
             next();
             ++in;
@@ -199,7 +199,7 @@ TEST_F (PlatformFadeTest, TwoLoadsInQuickSuccessionShareOneFade)
     // after the audio side has stopped waiting and faded back in: still the one fade.
     GainTrace trace;
     EXPECT_TRUE (playUntil (
-        rig, Constants::blockSize,
+        rig, FadeConstants::blockSize,
         [&] {
             return trace.ascents > 0 && trace.last >= 1.0f &&
                    platform.fade.applied.load() == platform.fade.requested.load();
@@ -223,25 +223,25 @@ TEST_F (PlatformFadeTest, BypassedBlockAcknowledgesAtOnce)
     const auto token = fade.requested.load();
     ASSERT_FALSE (ran);
 
-    rig.block (Constants::blockSize, true);
+    rig.block (FadeConstants::blockSize, true);
     EXPECT_EQ (fade.acknowledged.load(), token) << "without a faded sample";
     EXPECT_EQ (fade.gain, 0.0f);
 
     // Normal blocks before the change has run are silent from their first sample.
-    juce::AudioBuffer<float> audio (2, Constants::blockSize);
-    for (int i = 0; i < Constants::blockSize; ++i)
+    juce::AudioBuffer<float> audio (2, FadeConstants::blockSize);
+    for (int i = 0; i < FadeConstants::blockSize; ++i)
         audio.setSample (0, i, 0.5f), audio.setSample (1, i, -0.5f);
     juce::MidiBuffer midi;
     rig.processor.processBlock (audio, midi);
-    EXPECT_EQ (audio.getMagnitude (0, Constants::blockSize), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (0, FadeConstants::blockSize), 0.0f);
 
     // Then the timer runs the job; the output holds and fades back in.
     EXPECT_TRUE (pumpUntil ([&] { return ran; }));
     EXPECT_EQ (fade.applied.load(), token);
-    rig.block (Constants::blockSize);
+    rig.block (FadeConstants::blockSize);
     EXPECT_EQ (fade.gain, 0.0f) << "holding";
     for (int i = 0; i < 8; ++i)
-        rig.block (Constants::blockSize);
+        rig.block (FadeConstants::blockSize);
     EXPECT_EQ (fade.gain, 1.0f);
 }
 
@@ -259,7 +259,8 @@ TEST_F (PlatformFadeTest, JobsRunAtOnceWhileAudioIsStopped)
           {
               // A block of no length counts as recent for 100 ms.
               r.block (0);
-              EXPECT_TRUE (ostrel::test::waitUntil ([&r] { return !r.platform.isAudioRunning(); }, Constants::waitMs));
+              EXPECT_TRUE (
+                  ostrel::test::waitUntil ([&r] { return !r.platform.isAudioRunning(); }, FadeConstants::waitMs));
           } },
         { "bypass switched on",
           [] (ProcessorRig& r)
@@ -273,7 +274,7 @@ TEST_F (PlatformFadeTest, JobsRunAtOnceWhileAudioIsStopped)
               r.processor.setNonRealtime (true);
               r.block();
           } },
-        { "the host calls the bypassed callback", [] (ProcessorRig& r) { r.block (Constants::blockSize, true); } },
+        { "the host calls the bypassed callback", [] (ProcessorRig& r) { r.block (FadeConstants::blockSize, true); } },
     };
     for (const auto& row : rows)
     {
@@ -330,7 +331,7 @@ TEST_F (PlatformFadeTest, TheWaitEndsAtTheDeadlineWhenTheAudioNeverAcknowledges)
     rig.platform.enqueue ([&] { ran = true; }, true);
     const auto token = rig.platform.fade.requested.load();
     ASSERT_TRUE (playUntil (rig, 0, [&] { return ran; }));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, Constants::waitDeadlineMs);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, FadeConstants::waitDeadlineMs);
     EXPECT_FALSE (kelvra::tokenReached (rig.platform.fade.acknowledged.load(), token));
     EXPECT_EQ (rig.platform.fade.applied.load(), token);
     EXPECT_EQ (rig.platform.fade.gain, 1.0f) << "never faded, so nothing to fade back";
@@ -352,7 +353,7 @@ TEST_F (PlatformFadeTest, TheAudioSideStopsWaitingAfterAQuarterSecondOfSilence)
     GainTrace trace;
     for (int i = 0; i < 100 && trace.ascents == 0; ++i)
     {
-        rig.block (Constants::blockSize);
+        rig.block (FadeConstants::blockSize);
         trace.add (fade.gain);
     }
     EXPECT_EQ (fade.settled, token);
@@ -362,21 +363,21 @@ TEST_F (PlatformFadeTest, TheAudioSideStopsWaitingAfterAQuarterSecondOfSilence)
 
     ASSERT_TRUE (pumpUntil ([&] { return fade.applied.load() == token; }));
     EXPECT_EQ (describe (rig.platform.identity()), "Vocal Radio Sheen/factory/A");
-    rig.block (Constants::blockSize);
+    rig.block (FadeConstants::blockSize);
     EXPECT_EQ (fade.gain, 1.0f) << "no second fade";
 }
 
 TEST_F (PlatformFadeTest, TheBlockHookAndFadeAllocateAndLockNothing)
 {
-    ProcessorRig rig (ProcessorRig::kRate, Constants::blockSize);
-    juce::AudioBuffer<float> audio (2, Constants::blockSize);
+    ProcessorRig rig (ProcessorRig::kRate, FadeConstants::blockSize);
+    juce::AudioBuffer<float> audio (2, FadeConstants::blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
     for (int i = 0; i < 8; ++i)
         midi.addEvent (juce::MidiMessage::controllerEvent (1 + i, 20 + i, 64), i);
     juce::MidiBuffer empty;
 
-    rig.block (Constants::blockSize);
+    rig.block (FadeConstants::blockSize);
     rig.platform.midiLearn.startLearning ("drive");
     ASSERT_TRUE (rig.platform.loadFactoryByName ("Hot Tube"));
     const auto token = rig.platform.fade.requested.load();
@@ -403,7 +404,7 @@ TEST_F (PlatformFadeTest, TheBlockHookAndFadeAllocateAndLockNothing)
 // anywhere it checks that every change lands and nothing is left waiting.
 TEST_F (PlatformFadeTest, AudioAndMessageThreadsTogether)
 {
-    ProcessorRig rig (ProcessorRig::kRate, Constants::blockSize);
+    ProcessorRig rig (ProcessorRig::kRate, FadeConstants::blockSize);
     auto& platform = rig.platform;
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
@@ -412,20 +413,20 @@ TEST_F (PlatformFadeTest, AudioAndMessageThreadsTogether)
     std::thread audio (
         [&]
         {
-            juce::AudioBuffer<float> buffer (2, Constants::blockSize);
+            juce::AudioBuffer<float> buffer (2, FadeConstants::blockSize);
             juce::MidiBuffer midi;
             midi.ensureSize (256);
             long n = 0;
             while (!stop.load())
             {
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < Constants::blockSize; ++i)
-                        buffer.setSample (c, i, testTone (i + (int) (n % 1000) * Constants::blockSize, 48000.0));
+                    for (int i = 0; i < FadeConstants::blockSize; ++i)
+                        buffer.setSample (c, i, testTone (i + (int) (n % 1000) * FadeConstants::blockSize, 48000.0));
                 midi.clear();
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + (int) (n % 3), (int) (n % 128)), 0);
                 rig.processor.processBlock (buffer, midi);
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < Constants::blockSize; ++i)
+                    for (int i = 0; i < FadeConstants::blockSize; ++i)
                         if (!std::isfinite (buffer.getSample (c, i)))
                             finite.store (false);
                 ++n;

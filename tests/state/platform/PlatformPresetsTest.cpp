@@ -10,6 +10,7 @@
 #include "state/UserPresetFiles.h"
 #include "tests/state/TempHome.h"
 #include "tests/state/platform/PlatformRig.h"
+#include "tests/support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,12 @@ namespace saveResult = kelvra::presets::saveResult;
 using ostrel::test::describe;
 using ostrel::test::ProcessorRig;
 
-namespace Constants
+namespace PresetConstants
 {
 // The real values a user preset of the tests holds.
 constexpr double storedDrive = 7.0;
 constexpr double storedAir = 2.5;
-} // namespace Constants
+} // namespace PresetConstants
 
 kelvra::PresetMeta metaOf (const juce::String& category, const juce::StringArray& tags, const juce::String& description)
 {
@@ -46,8 +47,8 @@ juce::File writeUserPreset (const juce::String& name)
     kelvra::PresetData data;
     data.name = name;
     data.meta = metaOf ("Pads", { "warm", "wide" }, "Stored with the preset.");
-    data.values.set ("drive", Constants::storedDrive);
-    data.values.set ("air", Constants::storedAir);
+    data.values.set ("drive", PresetConstants::storedDrive);
+    data.values.set ("air", PresetConstants::storedAir);
     const auto file = presets::presetsFolder().getChildFile (name + ".ostrel");
     file.getParentDirectory().createDirectory();
     EXPECT_TRUE (presets::writePresetFile (file, data)) << name;
@@ -65,11 +66,7 @@ std::string describeFile (const juce::File& file)
         .toStdString();
 }
 
-struct ChangeCounter final : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
+using ostrel::test::ChangeCounter;
 
 // What the host's side hears of program changes.
 struct HostDisplay final : juce::AudioProcessorListener
@@ -348,7 +345,7 @@ TEST_F (PlatformPresetsTest, EditingMetaRewritesOnlyTheMeta)
                "Pad 2 | Keys | warm,bus,a,b,\"c,d\" | New words. | 7.0");
     const auto stored = presets::readPresetFile (presets::userPresetFile ("Pad 2"));
     ASSERT_TRUE (stored.has_value());
-    EXPECT_EQ ((double) stored->values["air"], Constants::storedAir);
+    EXPECT_EQ ((double) stored->values["air"], PresetConstants::storedAir);
     EXPECT_EQ (identity(), "Hot Tube/factory/A");
     EXPECT_EQ (changeMessages(), 1);
 

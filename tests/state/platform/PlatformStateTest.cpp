@@ -9,6 +9,7 @@
 #include "tests/state/StateBlock.h"
 #include "tests/state/TempHome.h"
 #include "tests/state/platform/PlatformRig.h"
+#include "tests/support/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ using ostrel::test::saveState;
 using ostrel::test::stateBlock;
 using ostrel::test::stateText;
 
-namespace Constants
+namespace StateConstants
 {
 constexpr int parameterCount = 41;
 // The platform's timer period: its turns apply learned controllers and run the queue.
@@ -42,7 +43,7 @@ constexpr int waitMs = 5000;
 constexpr int blockSize = 512;
 constexpr int megabyte = 1 << 20;
 const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
-} // namespace Constants
+} // namespace StateConstants
 
 // (id, value text) pairs in order.
 using ValueTexts = std::vector<std::pair<std::string, std::string>>;
@@ -82,7 +83,7 @@ juce::String paramElements (const ValueTexts& values)
 // The whole text of a block: the declaration, then the root with these attributes and children.
 juce::String blockText (const juce::String& rootAttributes, const juce::String& children)
 {
-    return Constants::declaration + "<OSTREL stateVersion=\"1\" " + rootAttributes + ">" + children + "</OSTREL>";
+    return StateConstants::declaration + "<OSTREL stateVersion=\"1\" " + rootAttributes + ">" + children + "</OSTREL>";
 }
 
 // The default values with some replaced by other texts.
@@ -113,12 +114,7 @@ float realValue (OstrelProcessor& processor, const char* id)
     return processor.apvts.getRawParameterValue (id)->load();
 }
 
-// Counts the change messages the editor would get.
-struct ChangeCounter final : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
+using ostrel::test::ChangeCounter;
 
 class PlatformStateTest : public ::testing::Test
 {
@@ -133,7 +129,7 @@ protected:
 
 TEST_F (PlatformStateTest, AFreshInstanceWritesTheBlockByteForByte)
 {
-    ASSERT_EQ ((int) defaultTexts().size(), Constants::parameterCount);
+    ASSERT_EQ ((int) defaultTexts().size(), StateConstants::parameterCount);
     const auto text =
         blockText ("presetName=\"Init\" presetBank=\"factory\"", paramElements (defaultTexts()) + "<MIDI/>");
     const auto expected = stateBlock (text);
@@ -379,7 +375,7 @@ TEST_F (PlatformStateTest, MidiBindingsComeBackAndAStateWithoutThemClearsThem)
     events.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
     processor.processBlock (audio, events);
     EXPECT_TRUE (ostrel::test::pumpMessagesUntil ([this] { return realValue (processor, "drive") == 10.0f; },
-                                                  Constants::waitMs));
+                                                  StateConstants::waitMs));
 
     restoreState (processor, stateBlock (blockText ("presetName=\"Init\" presetBank=\"factory\"", "")));
     EXPECT_TRUE (platform.midiLearn.mappings().empty()) << "no MIDI element: no bindings";
@@ -410,7 +406,7 @@ TEST_F (PlatformStateTest, ARestoreEmptiesTheSlotsTheQueueAndTheHistory)
     // The host's program change was posted before the restore, and the restore posts its change
     // message: both have come once what was posted by now has, and the timer's turn after them
     // would run anything left queued.
-    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (StateConstants::platformTimerMs));
     EXPECT_EQ (editor.count, 1) << "one change message";
     EXPECT_EQ (describe (platform.identity()), "Restored/file/A") << "the host program was dropped";
     EXPECT_EQ (differences (restored, parameterValues (processor)), "");
@@ -437,7 +433,7 @@ TEST_F (PlatformStateTest, ARestoreWhileAFadeWaitsDropsTheQueuedChangeAndFadesBa
     // The audio fades out and goes silent; the message loop does not turn, so the load stays
     // queued.
     for (int i = 0; i < 20 && fade.acknowledged.load() != token; ++i)
-        rig.block (Constants::blockSize);
+        rig.block (StateConstants::blockSize);
     ASSERT_EQ (fade.acknowledged.load(), token);
     ASSERT_EQ (fade.gain, 0.0f);
 
@@ -451,14 +447,14 @@ TEST_F (PlatformStateTest, ARestoreWhileAFadeWaitsDropsTheQueuedChangeAndFadesBa
     int blocks = 0;
     while (fade.gain < 1.0f && blocks < 100)
     {
-        rig.block (Constants::blockSize);
+        rig.block (StateConstants::blockSize);
         ++blocks;
     }
     EXPECT_EQ (fade.gain, 1.0f) << "faded back in";
     EXPECT_GE (blocks, 3) << "after the hold";
 
     // The timer's turn is what would run the load, had it stayed queued.
-    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (Constants::platformTimerMs));
+    ASSERT_TRUE (ostrel::test::pumpUntilTimersHaveRun (StateConstants::platformTimerMs));
     EXPECT_EQ (describe (platform.identity()), "Restored/file/A") << "the queued load never runs";
     EXPECT_EQ (differences (restored, parameterValues (processor)), "");
     EXPECT_FALSE (platform.canUndo());
@@ -612,8 +608,8 @@ TEST_F (PlatformStateTest, MalformedBlocksChangeNothingButThePendingProgram)
         { "an entity that is markup", stateBlock ("<OSTREL>&<a>;</OSTREL>") },
         { "text ending in a character reference", stateBlock ("<OSTREL presetName=\"&#x4") },
         { "text that is not UTF-8", ostrel::test::rawStateBlock (invalidUtf8, sizeof (invalidUtf8) - 1) },
-        { "1 MB of random bytes", randomBytes (Constants::megabyte, false) },
-        { "the magic, then 1 MB of random bytes", randomBytes (Constants::megabyte, true) },
+        { "1 MB of random bytes", randomBytes (StateConstants::megabyte, false) },
+        { "the magic, then 1 MB of random bytes", randomBytes (StateConstants::megabyte, true) },
     };
     for (const auto& row : rows)
     {
@@ -647,25 +643,25 @@ TEST_F (PlatformStateTest, MalformedBlocksChangeNothingButThePendingProgram)
 // thread: the parameter values, the MIDI map and the fade tokens.
 TEST_F (PlatformStateTest, RestoresFromAHostThreadWhileAudioPlays)
 {
-    ProcessorRig playing (ProcessorRig::kRate, Constants::blockSize);
+    ProcessorRig playing (ProcessorRig::kRate, StateConstants::blockSize);
     std::atomic<bool> stop { false };
     std::atomic<bool> finite { true };
     std::thread audio (
         [&]
         {
-            juce::AudioBuffer<float> buffer (2, Constants::blockSize);
+            juce::AudioBuffer<float> buffer (2, StateConstants::blockSize);
             juce::MidiBuffer midi;
             midi.ensureSize (64);
             for (int n = 0; !stop.load(); ++n)
             {
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < Constants::blockSize; ++i)
+                    for (int i = 0; i < StateConstants::blockSize; ++i)
                         buffer.setSample (c, i, 0.5f * std::sin (0.03f * (float) i));
                 midi.clear();
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, n % 128), 0);
                 playing.processor.processBlock (buffer, midi);
                 for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < Constants::blockSize; ++i)
+                    for (int i = 0; i < StateConstants::blockSize; ++i)
                         if (!std::isfinite (buffer.getSample (c, i)))
                             finite.store (false);
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));

@@ -16,19 +16,19 @@ namespace
 {
 using kelvra::TransitionFade;
 
-namespace Constants
+namespace TransitionConstants
 {
 constexpr double holdMs = 40.0;
 constexpr int blockSize = 512;
 // Far beyond any ramp or hold here; only keeps a broken fade from looping for ever.
 constexpr int sampleLimit = 200000;
-} // namespace Constants
+} // namespace TransitionConstants
 
 // Drives the fade as the platform does, beginBlock and then process, on two channels.
 class FadeRig
 {
 public:
-    FadeRig (TransitionFade& f, double rate, int extraHold, double hold = Constants::holdMs)
+    FadeRig (TransitionFade& f, double rate, int extraHold, double hold = TransitionConstants::holdMs)
         : fade (f)
         , sampleRate (rate)
         , extraHoldSamples (extraHold)
@@ -72,14 +72,14 @@ struct Cycle
     std::string fault;
 };
 
-Cycle runCycle (double sampleRate, int extraHold, double holdMs = Constants::holdMs)
+Cycle runCycle (double sampleRate, int extraHold, double holdMs = TransitionConstants::holdMs)
 {
     TransitionFade fade;
     FadeRig rig (fade, sampleRate, extraHold, holdMs);
     Cycle cycle;
     const auto token = fade.raiseRequest();
 
-    while (fade.gain > 0.0f && cycle.out < Constants::sampleLimit)
+    while (fade.gain > 0.0f && cycle.out < TransitionConstants::sampleLimit)
     {
         if (fade.acknowledged.load() == token)
             cycle.fault = "acknowledged before the output was silent";
@@ -95,7 +95,7 @@ Cycle runCycle (double sampleRate, int extraHold, double holdMs = Constants::hol
             cycle.fault = "sound while waiting for the change";
 
     fade.applied.store (token);
-    while (cycle.hold < Constants::sampleLimit)
+    while (cycle.hold < TransitionConstants::sampleLimit)
     {
         const float out = rig.sample();
         if (fade.gain > 0.0f)
@@ -106,7 +106,7 @@ Cycle runCycle (double sampleRate, int extraHold, double holdMs = Constants::hol
     }
 
     cycle.in = 1;
-    while (fade.gain < 1.0f && cycle.in < Constants::sampleLimit)
+    while (fade.gain < 1.0f && cycle.in < TransitionConstants::sampleLimit)
     {
         rig.sample();
         ++cycle.in;
@@ -193,7 +193,7 @@ TEST (TransitionFade, OutputIsNeverLouderThanTheInput)
     FadeRig rig (fade, 48000.0, 16);
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (-2.0f, 2.0f);
-    std::vector<float> left (Constants::blockSize), right (Constants::blockSize);
+    std::vector<float> left (TransitionConstants::blockSize), right (TransitionConstants::blockSize);
 
     int first = 0;
     int second = 0;
@@ -208,7 +208,7 @@ TEST (TransitionFade, OutputIsNeverLouderThanTheInput)
         if (blockIndex == 14)
             fade.applied.store (second);
 
-        for (int i = 0; i < Constants::blockSize; ++i)
+        for (int i = 0; i < TransitionConstants::blockSize; ++i)
         {
             left[(size_t) i] = noise (random);
             right[(size_t) i] = noise (random);
@@ -217,7 +217,7 @@ TEST (TransitionFade, OutputIsNeverLouderThanTheInput)
         const auto rightIn = right;
         rig.block (left, right);
 
-        for (int i = 0; i < Constants::blockSize; ++i)
+        for (int i = 0; i < TransitionConstants::blockSize; ++i)
         {
             const auto at = "block " + std::to_string (blockIndex) + ", sample " + std::to_string (i);
             ASSERT_LE (std::abs (left[(size_t) i]), std::abs (leftIn[(size_t) i])) << at;
@@ -254,7 +254,7 @@ TEST (TransitionFade, SilenceLongerThanTheSettleTimeFadesBackIn)
     EXPECT_EQ (fade.silentSamples, 0);
 
     int held = 0;
-    while (rig.sample() == 0.0f && held < Constants::sampleLimit)
+    while (rig.sample() == 0.0f && held < TransitionConstants::sampleLimit)
         ++held;
     EXPECT_EQ (held, 1920) << "holds as after an applied change";
     for (int i = 0; i < 480; ++i)
@@ -269,7 +269,7 @@ TEST (TransitionFade, BypassedBlockAcknowledgesAtOnceAndLaterBlocksStartSilent)
 {
     TransitionFade fade;
     FadeRig rig (fade, 48000.0, 24);
-    std::vector<float> left (Constants::blockSize, 1.0f), right (Constants::blockSize, 1.0f);
+    std::vector<float> left (TransitionConstants::blockSize, 1.0f), right (TransitionConstants::blockSize, 1.0f);
     const auto token = fade.raiseRequest();
 
     fade.beginBlock (true);
@@ -287,7 +287,7 @@ TEST (TransitionFade, BypassedBlockAcknowledgesAtOnceAndLaterBlocksStartSilent)
 
     fade.applied.store (token);
     int held = 0;
-    while (rig.sample() == 0.0f && held < Constants::sampleLimit)
+    while (rig.sample() == 0.0f && held < TransitionConstants::sampleLimit)
         ++held;
     EXPECT_EQ (held, 1920 + 24) << "holds, then fades in";
 
@@ -320,7 +320,7 @@ TEST (TransitionFade, NewRequestDuringFadeInTurnsBackFromTheCurrentGain)
     EXPECT_GT (outAfter, 0.9f * outBefore) << "no jump at the turn";
 
     int samples = 1;
-    while (fade.gain > 0.0f && samples < Constants::sampleLimit)
+    while (fade.gain > 0.0f && samples < TransitionConstants::sampleLimit)
     {
         rig.sample();
         ++samples;
@@ -346,7 +346,7 @@ TEST (TransitionFade, NewRequestDuringTheHoldIsAcknowledgedAtOnce)
     EXPECT_EQ (fade.acknowledged.load(), second);
     fade.applied.store (second);
     int held = 0;
-    while (rig.sample() == 0.0f && held < Constants::sampleLimit)
+    while (rig.sample() == 0.0f && held < TransitionConstants::sampleLimit)
         ++held;
     EXPECT_EQ (held, 1920) << "the hold starts again in full";
 }
@@ -400,7 +400,7 @@ TEST (TransitionFade, EmptyBlockChangesNothingButTheTokenCopies)
         EXPECT_EQ (fade.blockApplied, fade.applied.load()) << row.name;
         std::array<float, 1> left {}, right {};
         std::array<float*, 2> channels { left.data(), right.data() };
-        fade.process (channels.data(), 2, 0, 48000.0, 16, Constants::holdMs);
+        fade.process (channels.data(), 2, 0, 48000.0, 16, TransitionConstants::holdMs);
         EXPECT_TRUE (snapshot (fade) == before) << row.name;
         EXPECT_FALSE (fade.blockTokensValid) << row.name;
     }

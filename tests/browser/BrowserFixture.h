@@ -3,6 +3,7 @@
 #include "browser/PresetBrowser.h"
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
@@ -118,10 +119,7 @@ struct FakeLibrary
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
                                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             now, position, now, clicks, false);
+    return mouseEventOn (component, position, mods, position, clicks);
 }
 
 // One wheel event's movement.

@@ -6,6 +6,7 @@
 #include "state/SettingsStore.h"
 #include "style/HelpTexts.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
@@ -155,25 +156,11 @@ struct EditorFixture : ::testing::Test
         ASSERT_TRUE (ostrel::test::pumpPostedMessages());
     }
 };
+
 // A mouse event at a point of the target, no button held, as the framework delivers it.
 inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             {},
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &target,
-             &target,
-             now,
-             position,
-             now,
-             clicks,
-             false };
+    return mouseEventOn (target, position, {}, position, clicks);
 }
 
 // A click as the framework delivers it: onClick runs from the message loop.

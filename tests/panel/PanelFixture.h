@@ -3,6 +3,7 @@
 #include "panel/OstrelPanel.h"
 #include "processor/OstrelProcessor.h"
 #include "style/HelpTexts.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -81,19 +82,6 @@ private:
 
     juce::AudioProcessor& processor;
 };
-
-// A mouse event on a component as the framework delivers it: the pointer at `position` and the
-// press that began it at `pressPosition`, both in the component's coordinates.
-inline juce::MouseEvent mouseEventOn (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
-                                      juce::Point<float> pressPosition, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &target, &target, now, pressPosition, now, clicks,
-                             position != pressPosition);
-}
 
 // A press, a drag and a release at the centre of a component; the drag ends dy units below the
 // press (negative dy is up).

@@ -9,6 +9,9 @@
 #include "style/Palette.h"
 #include "style/SystemOpen.h"
 
+#include <memory>
+#include <optional>
+
 namespace kelvra::ui
 {
 namespace
@@ -67,9 +70,24 @@ vesk::PresetBrowser::Callbacks presetCallbacks (OstrelProcessor& processor)
     callbacks.hasQuickStart = !presets::quickStartPresets().empty();
     callbacks.chipTitle = "STAGE";
     callbacks.chipLook = chipLookFor;
-    callbacks.favourites = [] { return presets::readList (kFavouritesKey); };
-    // The library drops empty keys and repeats before it stores them.
-    callbacks.setFavourites = [] (const juce::StringArray& keys) { presets::setFavourites (keys); };
+    // The browser hands over its whole list after each star it toggles. What it changed from the
+    // list it last read or stored is applied to the list as it is now, so that the stars another
+    // instance or process set meanwhile stay; a list given without one read before it is stored
+    // as it is. The library drops empty keys and repeats.
+    auto seen = std::make_shared<std::optional<juce::StringArray>>();
+    callbacks.favourites = [seen]
+    {
+        *seen = presets::readList (kFavouritesKey);
+        return **seen;
+    };
+    callbacks.setFavourites = [seen] (const juce::StringArray& keys)
+    {
+        if (seen->has_value())
+            presets::changeFavourites (**seen, keys);
+        else
+            presets::setFavourites (keys);
+        *seen = keys;
+    };
 
     // Offered for user rows only; the row's kind is not checked again here.
     callbacks.rename = [&processor] (const Item& row, const juce::String& newName)

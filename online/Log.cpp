@@ -1,5 +1,6 @@
 #include "online/Log.h"
 
+#include "state/FileAccess.h"
 #include "state/FileLock.h"
 #include "state/SettingsStore.h"
 
@@ -79,12 +80,13 @@ void writeLine (const juce::File& file, const std::string& line)
 // file at once, so lines of another process that writes the same log never land inside it. A
 // rotation by that process meanwhile only renames the file, and the line goes with it. A link in
 // the log's place is not followed: it could point anywhere, and a dangling one would make its
-// target.
+// target. Nor is anything but a regular file written: a pipe there would hold the line, and the
+// host, until someone read it.
 void writeLine (const juce::File& file, const std::string& line)
 {
     constexpr mode_t kFileMode = 0644;
-    const int descriptor =
-        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    const int descriptor = kelvra::openWithoutWaiting (file.getFullPathName().toRawUTF8(),
+                                                       O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, kFileMode);
     if (descriptor < 0)
         return;
 
@@ -128,7 +130,7 @@ void appendLog (const juce::String& message)
     const std::lock_guard<std::mutex> lock (logMutex());
     // Another process (the other module, a second host) may make the folder at the same moment:
     // its mkdir winning is no reason to drop the line.
-    if (const auto folder = logFolder(); !folder.createDirectory().wasOk() && !folder.isDirectory())
+    if (!kelvra::makeFolder (logFolder()))
         return;
 
     const auto file = logFile();

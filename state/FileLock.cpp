@@ -1,6 +1,8 @@
 #include "state/FileLock.h"
 
-#include <algorithm>
+#include "state/FileAccess.h"
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -24,10 +26,26 @@ FileLock::~FileLock() = default;
 #else
 namespace
 {
-// Holders keep the lock for a read and a write of a small file, so the first retries come soon;
-// later ones back off so that a holder that is stuck costs little while it lasts.
-constexpr int kFirstRetryMs = 1;
-constexpr int kLongestRetryMs = 16;
+// Holders keep the lock for a read and a write of a small file. Every waiter tries again as soon
+// as the others do: one that backed off further the longer it waited would lose each release to
+// those that came after it, and with many processes writing at once it would wait past its
+// deadline and write without the lock. A try costs one system call.
+constexpr int kRetryMs = 1;
+
+// A process that takes the lock again at once after letting it go would win every release from
+// those waiting, which only look at it now and then: one that let it go this recently first leaves
+// them a turn.
+constexpr auto kTurnForOthers = std::chrono::milliseconds (2);
+std::atomic<std::chrono::steady_clock::rep> lastRelease { 0 };
+
+void leaveOthersATurn()
+{
+    const auto released =
+        std::chrono::steady_clock::time_point (std::chrono::steady_clock::duration (lastRelease.load()));
+    const auto othersTurnEnds = released + kTurnForOthers;
+    if (std::chrono::steady_clock::now() < othersTurnEnds)
+        std::this_thread::sleep_until (othersTurnEnds);
+}
 
 juce::String errorText (int error)
 {
@@ -35,26 +53,22 @@ juce::String errorText (int error)
 }
 
 // The target, following links to what exists; an empty file is made only in the target's own
-// place.
+// place. Only a regular file or a folder: opening a pipe would wait for a writer that may never
+// come.
 int openTarget (const juce::File& target, juce::String& why)
 {
     const auto& pathName = target.getFullPathName();
     const char* const path = pathName.toRawUTF8();
-    for (;;)
+    constexpr bool allowFolder = true;
+    int descriptor = openWithoutWaiting (path, O_RDONLY, 0, allowFolder);
+    if (descriptor < 0 && errno == ENOENT)
     {
-        int descriptor = ::open (path, O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0 && errno == ENOENT)
-        {
-            constexpr mode_t kLockFileMode = 0644;
-            descriptor = ::open (path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-        }
-        if (descriptor >= 0 || errno != EINTR)
-        {
-            if (descriptor < 0)
-                why = "cannot open " + target.getFileName() + ": " + errorText (errno);
-            return descriptor;
-        }
+        constexpr mode_t kLockFileMode = 0644;
+        descriptor = openWithoutWaiting (path, O_RDONLY | O_CREAT | O_NOFOLLOW, kLockFileMode, allowFolder);
     }
+    if (descriptor < 0)
+        why = "cannot open " + target.getFileName() + ": " + errorText (errno);
+    return descriptor;
 }
 } // namespace
 
@@ -65,7 +79,7 @@ FileLock::FileLock (const juce::File& target, int timeoutMs)
         return;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    int retryMs = kFirstRetryMs;
+    leaveOthersATurn();
     for (;;)
     {
         if (::flock (candidate, LOCK_EX | LOCK_NB) == 0)
@@ -87,8 +101,7 @@ FileLock::FileLock (const juce::File& target, int timeoutMs)
             why = target.getFileName() + " stayed locked for " + juce::String (timeoutMs) + " ms";
             break;
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (retryMs));
-        retryMs = std::min (retryMs * 2, kLongestRetryMs);
+        std::this_thread::sleep_for (std::chrono::milliseconds (kRetryMs));
     }
     ::close (candidate);
 }
@@ -101,6 +114,7 @@ FileLock::~FileLock()
     {
         ::flock (descriptor, LOCK_UN);
         ::close (descriptor);
+        lastRelease.store (std::chrono::steady_clock::now().time_since_epoch().count());
     }
 }
 #endif

@@ -9,6 +9,8 @@
 #include "state/UserPresetFiles.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -259,20 +261,58 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
         if (entries[(size_t) i].isUser == currentIsUser && entries[(size_t) i].name == now.name)
             position = i;
 
-    // Computed in 64 bits so that no delta can overflow; the remainder truncates towards zero.
-    const auto moved = (static_cast<long long> (position) + delta) % n;
-    const auto& entry = entries[(size_t) ((n + moved) % n)];
-
-    if (entry.isUser)
+    // A user preset whose file does not read is passed over, as the browser leaves it out of its
+    // list; each file is read once, and only those the step reaches.
+    std::vector<std::optional<std::optional<PresetData>>> userReads ((size_t) n);
+    const auto readable = [&] (int i)
     {
-        const auto preset = presets::readPresetFile (presets::userPresetFile (entry.name));
-        if (!preset)
+        const auto& entry = entries[(size_t) i];
+        if (!entry.isUser)
+            return true;
+        auto& read = userReads[(size_t) i];
+        if (!read.has_value())
+            read = presets::readPresetFile (presets::userPresetFile (entry.name));
+        return read->has_value();
+    };
+
+    // Steps of more than a round count around the entries that can be stepped to; computed in
+    // 64 bits so that no delta can overflow.
+    auto steps = std::abs (static_cast<long long> (delta));
+    if (steps >= n)
+    {
+        int stops = 0;
+        for (int i = 0; i < n; ++i)
+            stops += readable (i) ? 1 : 0;
+        if (stops == 0)
             return std::nullopt;
-        return Target { preset->values, entry.name, Bank::user };
+        steps %= stops;
+        if (steps == 0)
+            steps = stops;
     }
 
-    const auto index = presets::factoryIndexOf (entry.name);
-    return Target { presets::factoryValues (presets::factoryPresets()[(size_t) index]), entry.name, Bank::factory };
+    const int direction = delta > 0 ? 1 : -1;
+    int index = position;
+    for (int sinceStop = 0; steps > 0;)
+    {
+        index = (index + direction + n) % n;
+        if (readable (index))
+        {
+            --steps;
+            sinceStop = 0;
+        }
+        else if (++sinceStop >= n)
+        {
+            return std::nullopt;
+        }
+    }
+
+    const auto& entry = entries[(size_t) index];
+    if (entry.isUser)
+        return Target { (*userReads[(size_t) index])->values, entry.name, Bank::user };
+
+    const auto factoryIndex = presets::factoryIndexOf (entry.name);
+    return Target { presets::factoryValues (presets::factoryPresets()[(size_t) factoryIndex]), entry.name,
+                    Bank::factory };
 }
 
 void Platform::step (int delta)

@@ -105,7 +105,8 @@ public:
     bool canRedo() const;
 
     // Loads the preset delta places away in the stepping list (factory presets first, hidden
-    // ones left out unless shown, then the user presets), wrapping at both ends.
+    // ones left out unless shown, then the user presets but those whose files do not read),
+    // wrapping at both ends.
     void step (int delta);
 
     // A/B. selectSlot clamps to 0..1; switching to an empty slot keeps the sound.

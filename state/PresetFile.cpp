@@ -1,5 +1,6 @@
 #include "state/PresetFile.h"
 
+#include "state/FileAccess.h"
 #include "state/SafeFileWrite.h"
 #include "state/SessionParameters.h"
 #include "state/StrictUtf8.h"
@@ -37,22 +38,13 @@ bool looksLikeNumber (const juce::String& trimmed)
     return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE") && trimmed.containsAnyOf ("0123456789");
 }
 
-// The whole file, or nothing when it cannot be read or passes the size cap. The cap is also
-// enforced while reading, for files whose size the file system does not report.
+// The whole file, or nothing when it cannot be read, is not a regular file or passes the size cap.
 std::optional<juce::MemoryBlock> readCappedBytes (const juce::File& file)
 {
-    if (file.getSize() > kMaxFileBytes)
+    auto read = readRegularFile (file, kMaxFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::read)
         return std::nullopt;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return std::nullopt;
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, static_cast<ssize_t> (kMaxFileBytes + 1));
-    if (static_cast<juce::int64> (bytes.getSize()) > kMaxFileBytes)
-        return std::nullopt;
-    return bytes;
+    return std::move (read.bytes);
 }
 
 constexpr size_t kUtf8MarkBytes = 3;

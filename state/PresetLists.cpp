@@ -3,6 +3,9 @@
 #include "state/FactoryPresetTable.h"
 #include "state/SettingsStore.h"
 
+#include <functional>
+#include <unordered_set>
+
 namespace kelvra::presets
 {
 namespace
@@ -17,10 +20,38 @@ constexpr int kMaxRecent = 10;
 juce::StringArray withoutEmptiesOrRepeats (const juce::StringArray& keys)
 {
     juce::StringArray result;
+    std::unordered_set<juce::String> kept;
     for (const auto& key : keys)
-        if (key.isNotEmpty())
-            result.addIfNotAlreadyThere (key);
+        if (key.isNotEmpty() && kept.insert (key).second)
+            result.add (key);
     return result;
+}
+
+juce::StringArray listFrom (const juce::String& stored)
+{
+    // LF, CR and CR LF all end a line.
+    auto lines = juce::StringArray::fromLines (stored);
+    juce::StringArray list;
+    for (const auto& line : lines)
+        if (line.trim().isNotEmpty())
+            list.add (line);
+    return list;
+}
+
+// Reads the list as it is on disk, changes it and writes it back in one step under the lock
+// between processes: another process changing the same list at the same moment (a second host,
+// the other module) must not lose its change to this one, nor this one to it.
+void changeList (const juce::String& settingsKey, const std::function<void (juce::StringArray&)>& change)
+{
+    vesk::settings::update (
+        [&] (juce::PropertySet& settings)
+        {
+            auto list = listFrom (settings.getValue (settingsKey, {}));
+            const auto before = list;
+            change (list);
+            if (list != before)
+                settings.setValue (settingsKey, list.joinIntoString ("\n"));
+        });
 }
 } // namespace
 
@@ -31,13 +62,7 @@ juce::String presetKey (bool isUser, const juce::String& name)
 
 juce::StringArray readList (const juce::String& settingsKey)
 {
-    // LF, CR and CR LF all end a line.
-    auto lines = juce::StringArray::fromLines (vesk::settings::properties()->getValue (settingsKey, {}));
-    juce::StringArray list;
-    for (const auto& line : lines)
-        if (line.trim().isNotEmpty())
-            list.add (line);
-    return list;
+    return listFrom (vesk::settings::properties()->getValue (settingsKey, {}));
 }
 
 void writeList (const juce::String& settingsKey, const juce::StringArray& list)
@@ -57,6 +82,24 @@ void setFavourites (const juce::StringArray& keys)
     writeList (favouritesKey, withoutEmptiesOrRepeats (keys));
 }
 
+void changeFavourites (const juce::StringArray& seen, const juce::StringArray& wanted)
+{
+    changeList (favouritesKey,
+                [&] (juce::StringArray& list)
+                {
+                    const std::unordered_set<juce::String> before (seen.begin(), seen.end());
+                    const std::unordered_set<juce::String> after (wanted.begin(), wanted.end());
+                    juce::StringArray changed;
+                    for (const auto& key : list)
+                        if (!before.count (key) || after.count (key))
+                            changed.add (key);
+                    for (const auto& key : wanted)
+                        if (!before.count (key))
+                            changed.add (key);
+                    list = withoutEmptiesOrRepeats (changed);
+                });
+}
+
 juce::StringArray recentKeys()
 {
     return readList (recentKey);
@@ -65,12 +108,14 @@ juce::StringArray recentKeys()
 void addRecent (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
-    auto list = readList (recentKey);
-    list.removeString (key);
-    list.insert (0, key);
-    while (list.size() > kMaxRecent)
-        list.remove (list.size() - 1);
-    writeList (recentKey, list);
+    changeList (recentKey,
+                [&key] (juce::StringArray& list)
+                {
+                    list.removeString (key);
+                    list.insert (0, key);
+                    while (list.size() > kMaxRecent)
+                        list.remove (list.size() - 1);
+                });
 }
 
 juce::StringArray hiddenPresets()
@@ -84,12 +129,14 @@ void setFactoryPresetHidden (const juce::String& name, bool hidden)
     if (name == "Init" || factoryIndexOf (name) < 0)
         return;
 
-    auto list = readList (hiddenKey);
-    if (hidden)
-        list.addIfNotAlreadyThere (name);
-    else
-        list.removeString (name);
-    writeList (hiddenKey, list);
+    changeList (hiddenKey,
+                [&] (juce::StringArray& list)
+                {
+                    if (hidden)
+                        list.addIfNotAlreadyThere (name);
+                    else
+                        list.removeString (name);
+                });
 }
 
 bool showHiddenPresets()
@@ -110,15 +157,16 @@ void renameKeyInList (const juce::String& settingsKey, const juce::String& oldKe
     if (oldKey == newKey)
         return;
 
-    auto list = readList (settingsKey);
-    const auto index = list.indexOf (oldKey);
-    if (index < 0)
-        return;
-
-    if (newKey.isNotEmpty() && !list.contains (newKey))
-        list.set (index, newKey);
-    else
-        list.remove (index);
-    writeList (settingsKey, list);
+    changeList (settingsKey,
+                [&] (juce::StringArray& list)
+                {
+                    const auto index = list.indexOf (oldKey);
+                    if (index < 0)
+                        return;
+                    if (newKey.isNotEmpty() && !list.contains (newKey))
+                        list.set (index, newKey);
+                    else
+                        list.remove (index);
+                });
 }
 } // namespace kelvra::presets

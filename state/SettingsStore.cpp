@@ -1,5 +1,6 @@
 #include "state/SettingsStore.h"
 
+#include "state/FileAccess.h"
 #include "state/FileLock.h"
 #include "state/SafeFileWrite.h"
 #include "state/UntrustedXml.h"
@@ -7,13 +8,10 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <optional>
 
 #if !JUCE_WINDOWS
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace vesk::settings
@@ -39,8 +37,15 @@ const juce::Identifier kValueAttribute { "val" };
 // rather than leaving the host waiting or the change unsaved.
 constexpr int kFileLockTimeoutMs = 2000;
 
-// The file's content byte for byte as the framework's own writer makes it, so that files written
-// by either load in both.
+// A file of ours holds a dozen values, one more for each critical update ever shown, and lists of
+// preset names; far beyond that it is not ours, and every change would look through all of it.
+constexpr juce::int64 kMaxFileBytes = 8 * 1024 * 1024;
+constexpr int kMaxValues = 1024;
+
+// The file's content as the framework's own writer lays it out, so that files written by either
+// load in both. Every value is written as text: the framework's writer would store one that
+// parses as XML as a child element, parsing it with a reader that trusts its input, and no value
+// of ours is markup.
 juce::MemoryBlock propertiesXml (const juce::StringPairArray& values)
 {
     juce::XmlElement document (kFileTag);
@@ -48,12 +53,7 @@ juce::MemoryBlock propertiesXml (const juce::StringPairArray& values)
     {
         auto* element = document.createNewChildElement (kValueTag);
         element->setAttribute (kNameAttribute, values.getAllKeys()[i]);
-
-        // The framework stores a value that parses as XML as a child element rather than as text.
-        if (auto child = juce::parseXML (values.getAllValues()[i]))
-            element->addChildElement (child.release());
-        else
-            element->setAttribute (kValueAttribute, values.getAllValues()[i]);
+        element->setAttribute (kValueAttribute, values.getAllValues()[i]);
     }
 
     juce::MemoryOutputStream out;
@@ -61,8 +61,10 @@ juce::MemoryBlock propertiesXml (const juce::StringPairArray& values)
     return out.getMemoryBlock();
 }
 
-// The values of a document in the framework's property format, read as its own reader reads them.
-juce::StringPairArray valuesOf (const juce::XmlElement& document)
+// The values of a document in the framework's property format, read as its own reader reads them
+// (a value the framework's writer stored as an element reads as that element's text), or nothing
+// when it holds more values than a file of ours ever does.
+std::optional<juce::StringPairArray> valuesOf (const juce::XmlElement& document)
 {
     juce::StringPairArray values (false);
     for (auto* element : document.getChildWithTagNameIterator (kValueTag.toString()))
@@ -74,6 +76,8 @@ juce::StringPairArray valuesOf (const juce::XmlElement& document)
             values.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
         else
             values.set (name, element->getStringAttribute (kValueAttribute));
+        if (values.size() > kMaxValues)
+            return std::nullopt;
     }
     return values;
 }
@@ -135,8 +139,15 @@ DiskCopy parseSettings (const juce::MemoryBlock& bytes, DiskCopy copy)
         return copy;
     }
 
+    auto values = valuesOf (*document);
+    if (!values.has_value())
+    {
+        copy.kind = DiskCopy::Kind::unreadable;
+        copy.problem = "more than " + juce::String (kMaxValues) + " values";
+        return copy;
+    }
     copy.kind = DiskCopy::Kind::read;
-    copy.values = valuesOf (*document);
+    copy.values = std::move (*values);
     return copy;
 }
 
@@ -148,22 +159,6 @@ FileStamp stampOf (const juce::File& file)
     stamp.size = file.getSize();
     stamp.modifiedNs = file.getLastModificationTime().toMilliseconds();
     return stamp;
-}
-
-DiskCopy readSettingsFile (const juce::File& file)
-{
-    DiskCopy copy;
-    copy.stamp = stampOf (file);
-    if (!copy.stamp.exists || copy.stamp.size == 0)
-        return copy;
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
-    {
-        copy.kind = DiskCopy::Kind::unavailable;
-        copy.problem = "the file could not be opened";
-        return copy;
-    }
-    return parseSettings (bytes, std::move (copy));
 }
 #else
 FileStamp stampOf (const struct stat& info)
@@ -188,85 +183,41 @@ FileStamp stampOf (const juce::File& file)
         return {};
     return stampOf (info);
 }
-
-juce::String errorText (int error)
-{
-    return juce::String (std::strerror (error));
-}
-
-// Bytes up to the end of the descriptor's file; false on a read error.
-bool readAll (int descriptor, juce::MemoryBlock& bytes)
-{
-    constexpr size_t kChunkBytes = 16384;
-    char chunk[kChunkBytes];
-    for (;;)
-    {
-        const auto count = ::read (descriptor, chunk, kChunkBytes);
-        if (count == 0)
-            return true;
-        if (count < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.append (chunk, static_cast<size_t> (count));
-    }
-}
 #endif
 
-#if !JUCE_WINDOWS
 DiskCopy readSettingsFile (const juce::File& file)
 {
+    using Outcome = kelvra::RegularFileRead::Outcome;
+    auto read = kelvra::readRegularFile (file, kMaxFileBytes);
+
     DiskCopy copy;
-    int descriptor = -1;
-    do
-        // Not blocking: a pipe in the file's place must not hold the caller up.
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (descriptor < 0 && errno == EINTR);
-
-    if (descriptor < 0)
-    {
-        const int error = errno;
-        if (error == ENOENT)
-            return copy;
-        copy.stamp = stampOf (file);
-        copy.kind = error == EACCES || error == EPERM ? DiskCopy::Kind::unreadable : DiskCopy::Kind::unavailable;
-        copy.problem = errorText (error);
-        return copy;
-    }
-
-    struct stat info
-    {
-    };
-    juce::MemoryBlock bytes;
-    bool complete = false;
-    if (::fstat (descriptor, &info) == 0)
-    {
-        copy.stamp = stampOf (info);
-        if (!S_ISREG (info.st_mode))
-            copy.problem = "not a file";
-        else if (!readAll (descriptor, bytes))
-            copy.problem = errorText (errno);
-        else
-            complete = true;
-    }
-    else
-    {
-        copy.problem = errorText (errno);
-    }
-    ::close (descriptor);
-
-    if (!complete)
-    {
-        copy.kind = DiskCopy::Kind::unavailable;
-        return copy;
-    }
-    if (bytes.isEmpty())
-        return copy;
-    return parseSettings (bytes, std::move (copy));
-}
+#if JUCE_WINDOWS
+    copy.stamp = stampOf (file);
+#else
+    copy.stamp = read.opened ? stampOf (read.info) : stampOf (file);
 #endif
+    copy.problem = read.problem;
+    switch (read.outcome)
+    {
+        case Outcome::absent:
+            copy.stamp = {};
+            return copy;
+        case Outcome::read:
+            if (read.bytes.isEmpty())
+                return copy;
+            return parseSettings (read.bytes, std::move (copy));
+        case Outcome::notAFile:
+        case Outcome::tooLarge:
+        case Outcome::denied:
+            // Nothing of ours is to be had from it, now or later.
+            copy.kind = DiskCopy::Kind::unreadable;
+            return copy;
+        case Outcome::failed:
+            break;
+    }
+    copy.kind = DiskCopy::Kind::unavailable;
+    return copy;
+}
 
 // A free name beside the file that holds the date: "settings.unreadable-2026-11-06-140359.xml".
 juce::File asideFileFor (const juce::File& target)
@@ -282,12 +233,6 @@ juce::File asideFileFor (const juce::File& target)
             return file;
     }
     return {};
-}
-
-bool makeFolder (const juce::File& folder)
-{
-    // Another process may make it at the same moment; its mkdir winning is no failure.
-    return folder.createDirectory().wasOk() || folder.isDirectory();
 }
 
 // The framework's file object keeps the values, but never reads or writes the file: that is done
@@ -434,7 +379,7 @@ private:
     void takeFileLock()
     {
         // The lock file lives in the folder, which a first start has yet to make.
-        if (!makeFolder (target.getParentDirectory()))
+        if (!kelvra::makeFolder (target.getParentDirectory()))
             return;
         fileLock = std::make_unique<kelvra::FileLock> (lockFile(), kFileLockTimeoutMs);
         if (!fileLock->isLocked() && fileLock->problem() != lastLockProblem)

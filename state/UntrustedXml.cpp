@@ -2,7 +2,10 @@
 
 #include "state/StrictUtf8.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace kelvra
 {
@@ -30,80 +33,101 @@ bool endsInsideHexReference (const juce::String& whole)
     return digits.length() <= kMaxHexReferenceDigits && digits.containsOnly ("0123456789abcdefABCDEF");
 }
 
-// Follows the framework's reader step for step over a text, without building anything and
-// without recursing, to learn how deep the reader's recursion would go and whether it would
-// finish at all. Every move here is the reader's own move on the same character pointer, so the
-// two keep to the same place in the text. Only for valid UTF-8 without a DTD, without "&<" and
-// not ending inside a hexadecimal reference: those the reader cannot be followed through.
-class ReaderProbe
+// The attributes an element may hold. Ours hold at most 46 (a preset file's root); each one
+// added looks through those before it, so thousands on one element would take long enough to
+// stall the host.
+constexpr int kMaxAttributesPerElement = 256;
+
+// Reads a document as the framework's reader reads it, step for step over the same text and
+// with the same results, but building what it reads in time that grows with the text alone,
+// without recursing and without ever reading past the text's end. The framework's reader grows
+// an attribute's value by one piece at a time, each of which copies all of it again, and appends
+// each child by walking the children before it: a value full of escaped characters took it
+// seconds per megabyte. Every move here is the framework reader's own move on the same character
+// pointer, so the two keep to the same place in the text and give the same elements, attributes
+// and text. Only for valid UTF-8 without a DTD, without "&<" and not ending inside a hexadecimal
+// reference: those the framework's reader cannot be followed through.
+class Reader
 {
 public:
-    explicit ReaderProbe (Text text)
+    explicit Reader (Text text)
         : input (text)
     {
     }
 
-    // True when the reader would nest deeper than the limit or never finish.
-    bool refuses (int depthLimit)
+    // The document's element; null where the framework's reader gives none or fails, and where
+    // it would nest deeper than the limit, never finish, or an element holds more attributes than
+    // any of ours.
+    std::unique_ptr<juce::XmlElement> read (int depthLimit)
     {
         if (input.isEmpty())
-            return false;
+            return nullptr;
 
         // The header: white space, comments and processing instructions, the declaration among
         // them. A DTD cannot follow; it was refused.
         skipNextWhiteSpace();
 
-        int depth = 0;
-        bool readingElement = true;
-        for (;;)
+        auto root = readElement();
+        if (refused || root.element == nullptr)
+            return nullptr;
+
+        std::vector<Open> open;
+        if (root.open)
+            open.push_back ({ std::move (root.element), {} });
+        while (!open.empty())
         {
-            if (readingElement)
-            {
-                switch (readNextElement())
-                {
-                    case Element::open:
-                        if (++depth > depthLimit)
-                            return true;
-                        break;
-                    case Element::closed:
-                        if (depth == 0)
-                            return false;
-                        break;
-                    case Element::none:
-                        // The children loop that asked for it ends; so does its element.
-                        if (depth == 0 || --depth == 0)
-                            return false;
-                        break;
-                }
-                readingElement = false;
+            if ((int) open.size() > depthLimit)
+                return nullptr;
+
+            const auto child = readChild (open.back().children);
+            if (refused || child == Child::stuck)
+                return nullptr;
+            if (child == Child::more)
                 continue;
+            if (child == Child::element)
+            {
+                auto head = readElement();
+                if (refused)
+                    return nullptr;
+                if (head.element != nullptr && head.open)
+                {
+                    open.push_back ({ std::move (head.element), {} });
+                    continue;
+                }
+                if (head.element != nullptr)
+                {
+                    open.back().children.push_back (std::move (head.element));
+                    continue;
+                }
+                // Nothing read: the element's children end here, as at its closing tag.
             }
 
-            switch (readChild())
-            {
-                case Child::element:
-                    readingElement = true;
-                    break;
-                case Child::end:
-                    if (--depth == 0)
-                        return false;
-                    break;
-                case Child::more:
-                    break;
-                case Child::stuck:
-                    return true;
-            }
+            auto finished = close (std::move (open.back()));
+            open.pop_back();
+            if (open.empty())
+                root.element = std::move (finished);
+            else
+                open.back().children.push_back (std::move (finished));
         }
+
+        // The framework's reader goes on after an error, and its last error decides: one it
+        // carries on from (an unknown entity, say) clears an earlier one it does not.
+        return errorOccurred ? nullptr : std::move (root.element);
     }
 
 private:
-    // What reading an element gave: nothing, an element without children, or an element
-    // whose children follow.
-    enum class Element
+    // An element whose children are being read.
+    struct Open
     {
-        none,
-        closed,
-        open
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    // What reading an element gave: nothing, or an element whose children follow (open) or not.
+    struct Head
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        bool open = false;
     };
 
     // What one turn of an element's children loop found.
@@ -114,6 +138,14 @@ private:
         more,    // text, a comment or a CDATA section was read; the loop goes on
         stuck    // the loop would go round for ever without moving
     };
+
+    // The element with its children, each put in front of those after it: appending walks them all.
+    static std::unique_ptr<juce::XmlElement> close (Open&& finished)
+    {
+        for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
+            finished.element->prependChildElement (child->release());
+        return std::move (finished.element);
+    }
 
     static bool isNameCharacter (juce::juce_wchar c)
     {
@@ -129,6 +161,38 @@ private:
         while (isNameCharacter (*p))
             ++p;
         return p;
+    }
+
+    static void appendBytes (std::string& out, Text start, Text end)
+    {
+        out.append (start.getAddress(), static_cast<size_t> (end.getAddress() - start.getAddress()));
+    }
+
+    // A character as the reader's text would hold it: nothing for a zero, and in place of what is
+    // no character at all (a surrogate, a number beyond U+10FFFF) the replacement character,
+    // where the framework's text would hold bytes that are not UTF-8.
+    static void appendCharacter (std::string& out, juce::juce_wchar c)
+    {
+        constexpr auto kFirstSurrogate = 0xd800u;
+        constexpr auto kLastSurrogate = 0xdfffu;
+        constexpr auto kLastCharacter = 0x10ffffu;
+        constexpr juce::juce_wchar kReplacement = 0xfffd;
+
+        const auto code = static_cast<std::uint32_t> (c);
+        if (code == 0)
+            return;
+        if (code > kLastCharacter || (code >= kFirstSurrogate && code <= kLastSurrogate))
+            c = kReplacement;
+
+        char bytes[8] {};
+        juce::CharPointer_UTF8 writer (bytes);
+        writer.write (c);
+        out.append (bytes, static_cast<size_t> (writer.getAddress() - bytes));
+    }
+
+    static juce::String textOf (const std::string& bytes)
+    {
+        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
     }
 
     juce::juce_wchar readNextChar()
@@ -184,19 +248,37 @@ private:
         }
     }
 
-    void skipEntity()
+    void readEntity (std::string& out)
     {
         ++input;
         if (input.compareIgnoreCaseUpTo (Ascii ("amp;"), 4) == 0)
+        {
             input += 4;
-        else if (input.compareIgnoreCaseUpTo (Ascii ("quot;"), 5) == 0 ||
-                 input.compareIgnoreCaseUpTo (Ascii ("apos;"), 5) == 0)
+            out += '&';
+        }
+        else if (input.compareIgnoreCaseUpTo (Ascii ("quot;"), 5) == 0)
+        {
             input += 5;
-        else if (input.compareIgnoreCaseUpTo (Ascii ("lt;"), 3) == 0 ||
-                 input.compareIgnoreCaseUpTo (Ascii ("gt;"), 3) == 0)
+            out += '"';
+        }
+        else if (input.compareIgnoreCaseUpTo (Ascii ("apos;"), 5) == 0)
+        {
+            input += 5;
+            out += '\'';
+        }
+        else if (input.compareIgnoreCaseUpTo (Ascii ("lt;"), 3) == 0)
+        {
             input += 3;
+            out += '<';
+        }
+        else if (input.compareIgnoreCaseUpTo (Ascii ("gt;"), 3) == 0)
+        {
+            input += 3;
+            out += '>';
+        }
         else if (*input == '#')
         {
+            std::int64_t code = 0;
             ++input;
             if (*input == 'x' || *input == 'X')
             {
@@ -204,11 +286,19 @@ private:
                 int digits = 0;
                 while (input[0] != ';')
                 {
-                    if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++digits > kMaxHexReferenceDigits)
+                    const auto digit = juce::CharacterFunctions::getHexDigitValue (input[0]);
+                    if (digit < 0 || ++digits > kMaxHexReferenceDigits)
+                    {
+                        errorOccurred = false;
                         break;
+                    }
+                    code = (code << 4) | digit;
                     ++input;
                 }
-                ++input;
+                // The framework's reader steps over whatever ended the reference, the end of the
+                // text too; a text ending there was refused.
+                if (!input.isEmpty())
+                    ++input;
             }
             else if (input[0] >= '0' && input[0] <= '9')
             {
@@ -217,64 +307,110 @@ private:
                 {
                     const auto c = input[0];
                     if (c == 0)
+                    {
+                        errorOccurred = false;
                         return;
-                    if (c == ';' || ++digits > kMaxDecimalReferenceDigits)
+                    }
+                    if (c == ';')
                         break;
+                    if (++digits > kMaxDecimalReferenceDigits)
+                    {
+                        errorOccurred = false;
+                        break;
+                    }
+                    code = code * 10 + ((int) c - '0');
                     ++input;
                 }
                 ++input;
             }
+            else
+            {
+                errorOccurred = false;
+                out += '&';
+                return;
+            }
+            appendCharacter (out, static_cast<juce::juce_wchar> (code));
         }
         else
         {
+            // A name the reader does not know stands for itself, without "&" and ";".
+            const auto nameStart = input;
             const auto semicolon = input.indexOf ((juce::juce_wchar) ';');
             if (semicolon < 0)
+            {
                 outOfData = true;
+                out += '&';
+            }
             else
-                input += semicolon + 1;
+            {
+                input += semicolon;
+                appendBytes (out, nameStart, input);
+                ++input;
+                errorOccurred = false;
+            }
         }
     }
 
-    void skipQuotedString()
+    juce::String readQuotedString()
     {
+        std::string value;
         const auto quote = readNextChar();
         while (!outOfData)
         {
             const auto c = readNextChar();
             if (c == quote)
-                return;
+                break;
             --input;
 
             if (c == '&')
             {
-                skipEntity();
+                readEntity (value);
                 continue;
             }
+            const auto start = input;
             for (;;)
             {
                 const auto character = *input;
                 if (character == quote)
                 {
+                    appendBytes (value, start, input);
                     ++input;
-                    return;
+                    return textOf (value);
                 }
                 if (character == '&')
+                {
+                    appendBytes (value, start, input);
                     break;
+                }
                 if (character == 0)
                 {
+                    errorOccurred = true;
                     outOfData = true;
                     break;
                 }
                 ++input;
             }
         }
+        return textOf (value);
     }
 
-    Element readNextElement()
+    // An attribute the element does not have yet; of two of one name the first counts, as it does
+    // for the framework's element. False past the attributes any element of ours holds.
+    static bool addAttribute (juce::XmlElement& element, const juce::String& name, const juce::String& value)
+    {
+        if (element.hasAttribute (name))
+            return true;
+        if (element.getNumAttributes() >= kMaxAttributesPerElement)
+            return false;
+        element.setAttribute (name, value);
+        return true;
+    }
+
+    Head readElement()
     {
         skipNextWhiteSpace();
         if (outOfData || *input != '<')
-            return Element::none;
+            return {};
 
         ++input;
         auto end = endOfName (input);
@@ -283,8 +419,14 @@ private:
             skipNextWhiteSpace();
             end = endOfName (input);
             if (end == input)
-                return Element::none;
+            {
+                errorOccurred = true;
+                return {};
+            }
         }
+
+        Head head;
+        head.element = std::make_unique<juce::XmlElement> (juce::String (input, end));
         input = end;
 
         for (;;)
@@ -294,33 +436,51 @@ private:
             if (c == '/' && input[1] == '>')
             {
                 input += 2;
-                return Element::closed;
+                return head;
             }
             if (c == '>')
             {
                 ++input;
-                return Element::open;
+                head.open = true;
+                return head;
             }
             if (!isNameCharacter (c))
-                return Element::closed;
+            {
+                // Something else than an attribute: an error, unless the text has run out.
+                if (!outOfData)
+                    errorOccurred = true;
+                return head;
+            }
 
+            const auto nameStart = input;
             input = endOfName (input);
+            const juce::String name (nameStart, input);
             skipNextWhiteSpace();
             if (readNextChar() != '=')
-                return Element::closed;
+            {
+                errorOccurred = true;
+                return head;
+            }
             skipNextWhiteSpace();
             if (*input != '"' && *input != '\'')
-                return Element::closed;
-            skipQuotedString();
+                return head; // the element ends here, without children
+            if (!addAttribute (*head.element, name, readQuotedString()))
+            {
+                refused = true;
+                return {};
+            }
         }
     }
 
-    Child readChild()
+    Child readChild (std::vector<std::unique_ptr<juce::XmlElement>>& children)
     {
         const auto before = input;
         skipNextWhiteSpace();
         if (outOfData)
+        {
+            errorOccurred = true; // the text ends inside an element
             return Child::end;
+        }
 
         if (*input == '<')
         {
@@ -334,22 +494,24 @@ private:
             if (input[1] == '!' && juce::CharacterFunctions::compareUpTo (input + 2, Ascii ("[CDATA["), 7) == 0)
             {
                 input += 9;
+                const auto start = input;
                 for (;;)
                 {
                     const auto c = *input;
                     if (c == 0)
                     {
+                        errorOccurred = true;
                         outOfData = true;
-                        break;
+                        return Child::more;
                     }
                     if (c == ']' && input[1] == ']' && input[2] == '>')
                     {
+                        children.emplace_back (juce::XmlElement::createTextElement (juce::String (start, input)));
                         input += 3;
-                        break;
+                        return Child::more;
                     }
                     ++input;
                 }
-                return Child::more;
             }
             return Child::element;
         }
@@ -358,6 +520,8 @@ private:
         // When that lands on a processing instruction it reads nothing, and its next turn finds
         // the very same place again.
         input = before;
+        std::string text;
+        bool worthKeeping = false; // white space alone is left out
         for (;;)
         {
             const auto c = *input;
@@ -368,24 +532,21 @@ private:
                     input += 4;
                     const auto close = input.indexOf (Ascii ("-->"));
                     if (close < 0)
-                    {
-                        outOfData = true;
-                        return Child::end;
-                    }
+                        return runOutOfText();
                     input += close + 3;
                     continue;
                 }
                 break;
             }
             if (c == 0)
-            {
-                outOfData = true;
-                return Child::end;
-            }
+                return runOutOfText();
             if (c == '&')
             {
                 // No entity can be markup here: "&<" was refused.
-                skipEntity();
+                std::string entity;
+                readEntity (entity);
+                worthKeeping = worthKeeping || textOf (entity).containsNonWhitespaceChars();
+                text += entity;
                 continue;
             }
             for (;; ++input)
@@ -400,17 +561,31 @@ private:
                 if (next == '<' || next == '&')
                     break;
                 if (next == 0)
-                {
-                    outOfData = true;
-                    return Child::end;
-                }
+                    return runOutOfText();
+                appendCharacter (text, next);
+                worthKeeping = worthKeeping || !juce::CharacterFunctions::isWhitespace (next);
             }
         }
+
+        if (worthKeeping)
+            children.emplace_back (juce::XmlElement::createTextElement (textOf (text)));
         return input == before ? Child::stuck : Child::more;
+    }
+
+    // Text that ends inside an element's children, the text read so far with it.
+    Child runOutOfText()
+    {
+        errorOccurred = true;
+        outOfData = true;
+        return Child::end;
     }
 
     Text input;
     bool outOfData = false;
+    // The framework reader's error flag, set and cleared as it sets and clears its own.
+    bool errorOccurred = false;
+    // Refused by a rule of ours rather than by the framework's reader.
+    bool refused = false;
 };
 } // namespace
 
@@ -446,11 +621,10 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t s
 
     // Copied byte for byte between the two pointers; only valid text is ever decoded.
     const juce::String text { Text (bytes), Text (end) };
-    if (declaresDtdOrEntities (text) || text.contains ("&<") || endsInsideHexReference (text) ||
-        ReaderProbe (text.getCharPointer()).refuses (kMaxXmlNestingDepth))
+    if (declaresDtdOrEntities (text) || text.contains ("&<") || endsInsideHexReference (text))
         return nullptr;
 
-    return juce::XmlDocument::parse (text);
+    return Reader (text.getCharPointer()).read (kMaxXmlNestingDepth);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)

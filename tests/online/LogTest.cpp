@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -419,3 +420,20 @@ TEST_F (LogTest, ALinkInThePlaceOfTheLogIsNotWritten)
     elsewhere.deleteFile();
 }
 } // namespace
+
+// A named pipe in the log's place would hold the line, and the host with it, until someone read
+// the pipe; a host's scan writes a line when it makes the plug-in. The line is dropped instead. It
+// is written in a copy of this process, so that a writer that waits shows as a failure.
+TEST_F (LogTest, APipeInThePlaceOfTheLogHoldsNothingUp)
+{
+    ASSERT_TRUE (logFolder().createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (logFile().getFullPathName().toRawUTF8(), 0644), 0);
+
+    ostrel::test::ForkedChild writer (
+        []
+        {
+            appendLog ("a line");
+            return true;
+        });
+    EXPECT_TRUE (writer.succeeded()) << "the line waited for a reader of the pipe";
+}

@@ -1,6 +1,7 @@
 #include "state/PresetFile.h"
 #include "processor/ParameterLayout.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -349,6 +351,20 @@ TEST_F (PresetFileTest, BrokenAndHostileFilesAreNotPresets)
     EXPECT_FALSE (readPresetFile (juce::File()).has_value()) << "no path";
     EXPECT_FALSE (readPresetFile (folder.getChildFile ("absent.ostrel")).has_value()) << "no file";
     EXPECT_FALSE (readPresetFile (folder).has_value()) << "a folder";
+}
+
+// A named pipe holds a plain open() until a writer comes, and a device gives bytes without end:
+// neither is a preset, and the reader turns both down at once. It reads in a copy of this process,
+// so that a reader that waits shows as a failure rather than a test that never ends.
+TEST_F (PresetFileTest, PipesAndDevicesAreNotPresetsAndHoldNothingUp)
+{
+    const auto pipe = folder.getChildFile ("Pipe.ostrel");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto device = folder.getChildFile ("Zero.ostrel");
+    ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
+
+    ostrel::test::ForkedChild reader ([&] { return !readPresetFile (pipe) && !readPresetFile (device); });
+    EXPECT_TRUE (reader.succeeded()) << "the reader waited on the pipe or read the device without end";
 }
 
 // Preset files come from other people. Bytes that are not UTF-8 in the strict sense are read as

@@ -1,11 +1,15 @@
 #include "state/PresetLists.h"
 #include "state/SettingsStore.h"
 #include "tests/state/TempHome.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
+
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -145,4 +149,55 @@ TEST_F (PresetListsTest, RenamingAKeyReplacesOrRemovesItsFirstOccurrence)
     vesk::settings::properties()->removeValue ("recentPresets");
     presets::renameKeyInList ("recentPresets", "U:A", "U:B");
     EXPECT_FALSE (vesk::settings::properties()->containsKey ("recentPresets")) << "nothing written when absent";
+}
+
+// Processes (a second host, the other module) that star, hide and rename at the same moment each
+// change the list as it is on disk under the lock between them: none loses another's change. A
+// star is made as the browser makes it, from the list it read.
+TEST_F (PresetListsTest, ProcessesChangingTheListsAtOnceLoseNothing)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kStarsEach = 25;
+    const auto keyOf = [] (int process, int star)
+    { return "U:P" + juce::String (process) + "-" + juce::String (star); };
+    const auto& factory = presets::factoryPresets();
+
+    ostrel::test::Baton start;
+    ASSERT_TRUE (start.isValid());
+    std::vector<std::unique_ptr<ostrel::test::ForkedChild>> children;
+    for (int process = 0; process < kProcesses; ++process)
+        children.push_back (std::make_unique<ostrel::test::ForkedChild> (
+            [&, process]
+            {
+                if (!start.awaitSpinning())
+                    return false;
+                for (int star = 0; star < kStarsEach; ++star)
+                {
+                    const auto seen = presets::favourites();
+                    auto wanted = seen;
+                    wanted.add (keyOf (process, star) + "-old");
+                    presets::changeFavourites (seen, wanted);
+                    presets::renameKeyInList ("favourites", keyOf (process, star) + "-old", keyOf (process, star));
+                    presets::addRecent (true, "P" + juce::String (process));
+                }
+                presets::setFactoryPresetHidden (factory[(size_t) process + 1].name, true);
+                return true;
+            }));
+    start.pass (kProcesses);
+    for (auto& child : children)
+        EXPECT_TRUE (child->succeeded());
+
+    juce::StringArray expected;
+    for (int star = 0; star < kStarsEach; ++star)
+        for (int process = 0; process < kProcesses; ++process)
+            expected.add (keyOf (process, star));
+    auto stored = juce::StringArray::fromLines (onDisk ("favourites"));
+    EXPECT_EQ (stored.size(), kProcesses * kStarsEach);
+    for (const auto& key : expected)
+        EXPECT_TRUE (stored.contains (key)) << key;
+
+    const auto hidden = juce::StringArray::fromLines (onDisk ("hiddenPresets"));
+    EXPECT_EQ (hidden.size(), kProcesses);
+    const auto recent = juce::StringArray::fromLines (onDisk ("recentPresets"));
+    EXPECT_EQ (recent.size(), kProcesses) << "every process's latest, none twice";
 }

@@ -202,7 +202,6 @@ TEST_F (SettingsStoreTest, SavedFileIsByteForByteWhatTheFrameworkWritesAndLoadsB
         { "hiddenPresets", juce::String::fromUTF8 ("Cr\xc3\xa8me \xe2\x9c\x93") }, // beyond ASCII
         { "updateUrl", "https://example.com/m.json?a=1&b=\"<2>\"" },               // characters that are escaped
         { "lastUpdateCheck", "" },                                                 // empty
-        { "criticalShown_1.2.0", "<notice version=\"1.2.0\"/>" },              // parses as XML: stored as an element
         { "criticalShown_1.2.3-beta.4+build.20240101.0123456789abcdef", "1" }, // a name long enough to wrap the line
     };
 
@@ -236,6 +235,42 @@ TEST_F (SettingsStoreTest, SavedFileIsByteForByteWhatTheFrameworkWritesAndLoadsB
         EXPECT_EQ (valueOnDisk (key), value) << key;
         EXPECT_EQ (vesk::settings::properties()->getValue (key, "<absent>"), value) << key;
     }
+}
+
+// The framework's writer stores a value that parses as XML as an element, parsing it with its
+// trusting reader at every write: a value like these hung, crashed or read past a buffer. Ours
+// stores every value as text, and still reads a file that the framework wrote.
+TEST_F (SettingsStoreTest, ValuesThatLookLikeMarkupAreStoredAsTextAndTheFrameworksElementsStillLoad)
+{
+    const juce::String values[] = {
+        "<notice version=\"1.2.0\"/>",
+        "<a><?p?>x</a>",                                   // the framework's reader never finishes
+        juce::String::repeatedString ("<a>", 60000) + "x", // nests past the stack
+        "<a>&#x",                                          // reads past the end of its text
+    };
+    for (const auto& value : values)
+    {
+        ostrel::test::resetLibraryState();
+        vesk::settings::properties()->setValue ("updateUrl", value);
+        ASSERT_TRUE (vesk::settings::save());
+        // A write after a fresh load: the value comes back from the file, not from memory.
+        releaseStore();
+        EXPECT_EQ (vesk::settings::properties()->getValue ("updateUrl"), value) << value.substring (0, 40);
+        EXPECT_TRUE (vesk::settings::setFlag ("tooltips", false));
+        EXPECT_EQ (valueOnDisk ("updateUrl"), value) << "the framework reads it back";
+        EXPECT_FALSE (settingsFile().loadFileAsString().contains ("<notice")) << "stored as text";
+    }
+
+    // What the framework's own writer makes of such a value.
+    ostrel::test::resetLibraryState();
+    {
+        juce::PropertiesFile framework (vesk::settings::options());
+        framework.setValue ("criticalShown_1.2.0", "<notice version=\"1.2.0\"/>");
+        ASSERT_TRUE (framework.saveIfNeeded());
+    }
+    ASSERT_TRUE (settingsFile().loadFileAsString().contains ("<notice"));
+    releaseStore();
+    EXPECT_EQ (vesk::settings::properties()->getValue ("criticalShown_1.2.0"), "<notice version=\"1.2.0\"/>");
 }
 
 TEST_F (SettingsStoreTest, AWriteCutShortLeavesThePreviousFileAndReportsFailure)
@@ -579,6 +614,73 @@ TEST_F (SettingsStoreTest, AFileThatCannotBeReadIsMovedAsideBeforeTheFirstWrite)
         aside.deleteFile();
     }
     vesk::settings::folder().getChildFile ("logs").deleteRecursively();
+}
+
+// What someone may have put in the settings folder: the store reads and writes on in bounded time,
+// without the lock or with the file moved aside, and loses nothing. Each case runs in a copy of
+// this process that loads the store afresh, so that one that hangs shows as a failure.
+TEST_F (SettingsStoreTest, HostileThingsInTheSettingsFolderHoldNothingUpAndLoseNothing)
+{
+    const auto escapes = juce::String::repeatedString ("&amp;", 400000);
+    juce::String manyValues;
+    for (int i = 0; i < 1025; ++i)
+        manyValues << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        bool movedAside;
+    } rows[] = {
+        { "a pipe in the settings file's place",
+          [] { ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0644), 0); }, true },
+        { "a pipe in the lock file's place",
+          [] { ASSERT_EQ (::mkfifo (vesk::settings::lockFile().getFullPathName().toRawUTF8(), 0644), 0); }, false },
+        { "more values than a file of ours holds",
+          [&] { ostrel::test::writeRawText (settingsFile(), "<PROPERTIES>" + manyValues + "</PROPERTIES>"); }, true },
+        { "a file larger than any of ours",
+          []
+          {
+              ostrel::test::writeRawText (settingsFile(), "<PROPERTIES><VALUE name=\"x\" val=\"" +
+                                                              juce::String::repeatedString ("x", 8 * 1024 * 1024) +
+                                                              "\"/></PROPERTIES>");
+          },
+          true },
+        // The framework's reader copied the whole value again for each escaped character.
+        { "two megabytes of escaped characters in one value",
+          [&]
+          {
+              ostrel::test::writeRawText (settingsFile(), "<PROPERTIES><VALUE name=\"favourites\" val=\"" + escapes +
+                                                              "\"/></PROPERTIES>");
+          },
+          false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ostrel::test::resetLibraryState();
+        releaseStore();
+        for (const auto& name : kelvra::fileNamesIn (vesk::settings::folder()))
+            if (name.startsWith ("settings") || name == vesk::settings::lockFile().getFileName())
+                vesk::settings::folder().getChildFile (name).deleteFile();
+        ASSERT_TRUE (vesk::settings::folder().createDirectory().wasOk());
+        row.make();
+
+        ostrel::test::ForkedChild session (
+            []
+            {
+                const bool read = vesk::settings::properties()->getValue ("favourites").length() % 400000 == 0;
+                return read && vesk::settings::setFlag ("tooltips", false);
+            });
+        EXPECT_TRUE (session.succeeded()) << "the store hung, or its save failed";
+
+        releaseStore();
+        EXPECT_EQ (valueOnDisk ("tooltips"), "0");
+        EXPECT_EQ (asideFile().exists(), row.movedAside);
+        asideFile().deleteFile();
+        vesk::settings::lockFile().deleteFile();
+    }
 }
 
 TEST (FileLock, ExcludesOtherHoldersAndGivesUpAtItsDeadline)

@@ -1,12 +1,15 @@
-// The reader for XML from outside: what it parses, and what it refuses before the framework's
-// parser could hang, recurse without bound or read past the end of the text.
+// The reader for XML from outside: what it parses, and what it refuses where the framework's
+// parser could hang, recurse without bound or read past the end of the text. It reads what it
+// accepts as the framework's parser reads it, in time that grows with the text alone.
 
 #include "state/UntrustedXml.h"
 #include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +33,31 @@ template <size_t N>
 std::string allBytes (const char (&bytes)[N])
 {
     return std::string (bytes, N - 1);
+}
+
+// An element as both readers must give it: tag, attributes in order (the first of two of one
+// name, which is the one the framework's element answers for), then the children, text as text.
+std::string layoutOf (const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+        return "\"" + element.getText().toStdString() + "\"";
+    std::string layout = "<" + element.getTagName().toStdString();
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (const auto name = element.getAttributeName (i); !names.contains (name))
+        {
+            names.add (name);
+            layout += " " + name.toStdString() + "=[" + element.getAttributeValue (i).toStdString() + "]";
+        }
+    layout += ">";
+    for (const auto* child : element.getChildIterator())
+        layout += layoutOf (*child);
+    return layout + "</>";
+}
+
+std::string layoutOf (const std::unique_ptr<juce::XmlElement>& element)
+{
+    return element != nullptr ? layoutOf (*element) : "(none)";
 }
 
 // Text that holds a zero character, with whatever follows it.
@@ -145,4 +173,153 @@ TEST (UntrustedXml, NoBytesAreNoDocument)
     std::unique_ptr<const char[]> owner (bytes);
     EXPECT_EQ (kelvra::parseUntrustedXml (bytes + 1, 0), nullptr);
     EXPECT_EQ (kelvra::parseUntrustedXml (bytes, 1), nullptr);
+}
+
+// Texts the framework's parser finishes on: ours must give the very same elements, attributes
+// and text, odd and broken forms included, since files written or edited for older builds were
+// read by it.
+TEST (UntrustedXml, ReadsWhatItAcceptsAsTheFrameworksParserDoes)
+{
+    const char* const cases[] = {
+        "<a/>",
+        "<a b=\"1\" c='2'/>",
+        "<a b=\"1\" b=\"2\"/>",
+        "<a b=\"x&\"/>",
+        "<a b=\"x&",
+        "<a b=c d=\"1\"/>",
+        "<a b=\"&#1a;&#;&#x41 z&#xZ;&#0;&#0000000000001;\"/>",
+        "<a b=\"&foo;&bar\"/>",
+        "<a b=\"&foo\" c=\"x;\"/>",
+        "<a>  </a>",
+        "<a> t &amp; u\r\nv\rw </a>",
+        "<a>&#x20;&#32;</a>",
+        "<a>&foo;</a>",
+        "<a><b/><c>x</c><d><e/></d></a>",
+        "<a><!-- c -->x<!-- d --><b/></a>",
+        "<a><![CDATA[ <b> & ]]>tail</a>",
+        "<a></b>x",
+        "<a><b></a>",
+        "<a><b",
+        "<a>x",
+        "<a><",
+        "< a/>",
+        "<a\n  b = \"1\"\n/>",
+        "<?xml version=\"1.0\"?>\n<!-- lead -->\n<a/>trailing <b/>",
+        "x<a/>",
+        "",
+        "   ",
+        "<a b=\"1\" !/>",
+        "<a b \"1\"/>",
+        "<a:b c.d=\"1\" e-f='2'/>",
+        "<\xc3\xa9l\xc3\xa9 \xc3\xa9=\"\xe2\x9c\x93\"/>",
+    };
+    for (const auto* text : cases)
+    {
+        const auto document = juce::String::fromUTF8 (text);
+        EXPECT_EQ (layoutOf (kelvra::parseUntrustedXml (document)), layoutOf (juce::XmlDocument::parse (document)))
+            << text;
+    }
+
+    // Many more, made at random of the pieces that the readers treat apart. Processing
+    // instructions stay out of elements and "&" out of the way of "<": the framework's parser
+    // never finishes on the one and reads the other as markup, and the reader refuses both.
+    const char* const pieces[] = {
+        "<a",
+        "<b",
+        "<c:d",
+        "</a>",
+        "</b>",
+        ">",
+        "/>",
+        " ",
+        "\n",
+        "\r\n",
+        "\r",
+        "\t",
+        "x",
+        "\xc3\xa9",
+        "=",
+        "\"",
+        "'",
+        "&amp;",
+        "&QUOT;",
+        "&#65;",
+        "&#x42;",
+        "&#;",
+        "&#x;",
+        "&#1x;",
+        "&foo;",
+        "&",
+        ";",
+        "<!-- c -->",
+        "<![CDATA[d&]]>",
+        "b=\"v\"",
+        "b='w'",
+        "e=\"&lt;&gt;\"",
+        "f=\"a&#10;b\"",
+        "<",
+        "!",
+        "]]>",
+        "-->",
+    };
+    juce::Random random (20261214);
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        juce::String document;
+        const auto count = 1 + random.nextInt (24);
+        for (int i = 0; i < count; ++i)
+            document += juce::String::fromUTF8 (pieces[random.nextInt ((int) std::size (pieces))]);
+        if (document.contains ("&<") || document.endsWith ("&#x"))
+            continue;
+        ++compared;
+        ASSERT_EQ (layoutOf (kelvra::parseUntrustedXml (document)), layoutOf (juce::XmlDocument::parse (document)))
+            << document;
+    }
+    EXPECT_GT (compared, 15000);
+
+    // Where the framework's parser would make text that is no UTF-8 of a number that is no
+    // character, the reader puts the replacement character.
+    const auto odd = kelvra::parseUntrustedXml ("<a b=\"&#55296;|&#x110000;|&#99999999999;\"/>");
+    ASSERT_NE (odd, nullptr);
+    EXPECT_EQ (odd->getStringAttribute ("b"), juce::String::fromUTF8 ("\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd"));
+}
+
+// One value of many escaped characters: the framework's parser copies the whole value again for
+// each of them, and a host state or settings file of a few megabytes took it minutes. The bound
+// is only a guard against that, far above what the reader takes even in a sanitizer build.
+TEST (UntrustedXml, ReadingTimeGrowsWithTheTextAlone)
+{
+    constexpr int kEscapes = 4 * 1024 * 1024;
+    constexpr double kHangGuardSeconds = 30.0;
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        std::function<int (const juce::XmlElement&)> lengthRead;
+        int expectedLength;
+    } rows[] = {
+        { "an attribute", "<a v=\"" + juce::String::repeatedString ("&amp;", kEscapes) + "\"/>",
+          [] (const juce::XmlElement& xml) { return xml.getStringAttribute ("v").length(); }, kEscapes },
+        { "text", "<a>" + juce::String::repeatedString ("x&lt;", kEscapes / 2) + "</a>",
+          [] (const juce::XmlElement& xml) { return xml.getAllSubText().length(); }, kEscapes },
+        { "many children", "<a>" + juce::String::repeatedString ("<b/>", kEscapes / 4) + "</a>",
+          [] (const juce::XmlElement& xml) { return xml.getNumChildElements(); }, kEscapes / 4 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto xml = kelvra::parseUntrustedXml (row.text);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        ASSERT_NE (xml, nullptr) << row.name;
+        EXPECT_EQ (row.lengthRead (*xml), row.expectedLength) << row.name;
+        EXPECT_LT (took.count(), kHangGuardSeconds) << row.name;
+    }
+
+    // Attributes are looked through one by one: an element with thousands is not one of ours.
+    juce::String many ("<a");
+    for (int i = 0; i < 257; ++i)
+        many << " n" << i << "=\"\"";
+    EXPECT_EQ (kelvra::parseUntrustedXml (many + "/>"), nullptr);
+    EXPECT_NE (kelvra::parseUntrustedXml (many.upToLastOccurrenceOf (" n256", false, false) + "/>"), nullptr);
 }

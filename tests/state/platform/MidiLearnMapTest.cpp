@@ -414,9 +414,14 @@ TEST_F (MidiLearnTest, ConcurrentLearningNeverGivesAParameterTwoControllers)
                                     controller (2, 120 + b % 8, 0), controller (3, (b * 29 + 11) % 120, 99) }));
 
     std::atomic<bool> audioDone { false };
+    // On a busy machine the audio pass could otherwise be over before the message thread's first
+    // round, and nothing would run at the same time.
+    std::atomic<bool> messageThreadRunning { false };
     std::thread audio (
         [&]
         {
+            while (!messageThreadRunning.load())
+                std::this_thread::yield();
             for (int i = 0; i < audioBlocks; ++i)
                 map.processMidi (blocks[(size_t) i % blocks.size()]);
             audioDone.store (true);
@@ -424,7 +429,7 @@ TEST_F (MidiLearnTest, ConcurrentLearningNeverGivesAParameterTwoControllers)
 
     const auto& ids = kelvra::paramIds;
     long rounds = 0;
-    while (!audioDone.load())
+    do
     {
         const char* id = ids[(size_t) rounds % ids.size()];
         switch (rounds % 8)
@@ -450,7 +455,8 @@ TEST_F (MidiLearnTest, ConcurrentLearningNeverGivesAParameterTwoControllers)
                 break;
         }
         ++rounds;
-    }
+        messageThreadRunning.store (true);
+    } while (!audioDone.load());
     audio.join();
 
     std::map<std::string, int> controllersPerParameter;

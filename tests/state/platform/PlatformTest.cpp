@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Bank = kelvra::Platform::Bank;
@@ -394,6 +396,34 @@ TEST_F (PlatformTest, SteppingLoadsTheSoundAndKeepsTheRecentList)
     EXPECT_EQ (identity(), "Pad 2/user/A");
     EXPECT_EQ (undoNames(), history);
     EXPECT_EQ (differences (before, parameterValues (rig.processor)), "");
+}
+
+// A user preset file that does not read (empty, or a pipe that someone put in the folder) is not
+// in the browser's list, so the user cannot see why stepping would stop there: it is passed over.
+TEST_F (PlatformTest, SteppingPassesOverUserPresetsThatDoNotRead)
+{
+    writeUserPreset ("A", 1.0f);
+    ostrel::test::writeRawText (kelvra::presets::userPresetFile ("B"), "");
+    writeUserPreset ("C", 3.0f);
+    ASSERT_EQ (::mkfifo (kelvra::presets::userPresetFile ("D").getFullPathName().toRawUTF8(), 0644), 0);
+
+    const struct
+    {
+        int delta;
+        const char* expected;
+    } steps[] = {
+        { -1, "C/user/A" }, { -1, "A/user/A" },      { -1, "Big Air/factory/A" }, { 1, "A/user/A" },
+        { 1, "C/user/A" },  { 1, "Init/factory/A" }, { -2, "A/user/A" },          { 2, "Init/factory/A" },
+    };
+    for (const auto& step : steps)
+    {
+        platform.step (step.delta);
+        EXPECT_EQ (identity(), step.expected) << "a step of " << step.delta;
+    }
+
+    // A lap counts the presets that can be stepped to: the factory ones, A and C.
+    platform.step (Constants::factoryPresetCount + 2);
+    EXPECT_EQ (identity(), "Init/factory/A");
 }
 
 TEST_F (PlatformTest, SwitchingToAnEmptySlotKeepsTheSoundAndRecordsOnlyTheSlot)

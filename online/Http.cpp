@@ -13,9 +13,9 @@ namespace vesk::online
 namespace
 {
 constexpr int kMaxRedirects = 5;
-// The whole exchange may take the connection timeout and this much more; the checker's 5000 ms
-// thus stays inside the 6000 ms that the last processor waits for a job, even without the abort
-// below.
+// The whole exchange may take the connection timeout and this much more. The last processor does
+// not wait for it: it asks the transfer to stop (watchForStop) and leaves a job that has not ended
+// within a second to end on its own (Jobs.h).
 constexpr int kTransferMarginMs = 500;
 constexpr long kStatusOk = 200;
 
@@ -188,7 +188,9 @@ juce::String httpGet (const juce::URL& address, const juce::String& body, int ti
         // A name lookup that outlasts the transfer is left to finish on libcurl's own thread
         // instead of being waited for: the system's resolver cannot be interrupted, and with a
         // name server that never answers it takes far longer than the deadline (libcurl stays
-        // loaded for it, CurlLibrary.cpp).
+        // loaded for it, CurlLibrary.cpp). A libcurl before 7.87 refuses the option and waits for
+        // the lookup when the transfer ends; only this job's thread waits then, since the last
+        // processor leaves a job that does not end in time (Jobs.h).
         curl::easy_setopt (c.get(), CURLOPT_QUICK_EXIT, 1L);
         curl::easy_setopt (c.get(), CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmin ((long) timeoutMs, remainingMs));
         curl::easy_setopt (c.get(), CURLOPT_TIMEOUT_MS, remainingMs);

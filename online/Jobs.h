@@ -19,8 +19,11 @@ extern std::atomic<int> processorCount;
 // work still runs. Any thread.
 bool runJob (int slot, std::function<void()> work);
 
-// How long the last processor's destruction waits for the jobs to end, all of them together.
-constexpr int kJobStopTimeoutMs = 6000;
+// How long the last processor's destruction waits for the jobs to end, all of them together. A
+// transfer told to stop ends within it; a name lookup that stalls in a libcurl before 7.87, which
+// cannot leave the lookup to finish on its own thread, may hold its job for far longer, and the
+// host's thread that destroys the processor must not wait for that.
+constexpr int kJobStopTimeoutMs = 1000;
 
 // Asks every slot's thread to stop, waits up to waitMs for them all and empties the slots. No
 // thread is ever killed: one that has not ended by then is left to end on its own, owning its

@@ -52,9 +52,10 @@ juce::String setting (const char* key, const char* defaultValue)
 }
 
 // A tab or a line break becomes a space, which keeps words apart without breaking the alert's one
-// line per note. The other control characters and the direction overrides and isolates are
-// dropped: they could make a text look like something else (reordered, or drawn over by a
-// terminal's escapes where it is printed).
+// line per note. The other control characters, the direction marks, overrides and isolates, the
+// line and paragraph separators and the invisible spaces are dropped: they could make a text look
+// like something else (reordered, split, run together, or drawn over by a terminal's escapes
+// where it is printed).
 bool isSpacingControl (juce::juce_wchar c)
 {
     return c == '\t' || c == '\n';
@@ -62,7 +63,16 @@ bool isSpacingControl (juce::juce_wchar c)
 
 bool isHiddenCharacter (juce::juce_wchar c)
 {
-    return c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    constexpr juce::juce_wchar kArabicLetterMark = 0x061c;
+    constexpr juce::juce_wchar kZeroWidthSpace = 0x200b;
+    constexpr juce::juce_wchar kLeftToRightMark = 0x200e;
+    constexpr juce::juce_wchar kRightToLeftMark = 0x200f;
+    constexpr juce::juce_wchar kLineSeparator = 0x2028;
+    constexpr juce::juce_wchar kParagraphSeparator = 0x2029;
+    constexpr juce::juce_wchar kByteOrderMark = 0xfeff;
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) ||
+           c == kArabicLetterMark || c == kZeroWidthSpace || c == kLeftToRightMark || c == kRightToLeftMark ||
+           c == kLineSeparator || c == kParagraphSeparator || c == kByteOrderMark;
 }
 
 // The text as it may be shown, cut to maxChars characters with an ellipsis as the last.
@@ -103,8 +113,10 @@ bool isHostAndPort (const juce::String& authority)
 
     if (!authority.containsChar (':'))
         return true;
+    constexpr int kLastPort = 65535;
     const auto port = authority.fromFirstOccurrenceOf (":", false, false);
-    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
+    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789") && port.getIntValue() >= 1 &&
+           port.getIntValue() <= kLastPort;
 }
 
 // This system's link when the manifest has a safe one; otherwise the product's page, where the

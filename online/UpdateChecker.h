@@ -15,8 +15,8 @@
 namespace vesk::online
 {
 // An available update, as the manifest describes it. The texts are as they may be shown: without
-// control characters and bidirectional overrides and isolates (tabs and line breaks become
-// spaces), and cut to the lengths below.
+// control characters, direction marks, overrides and isolates, line and paragraph separators or
+// invisible spaces (tabs and line breaks become spaces), and cut to the lengths below.
 struct UpdateInfo
 {
     juce::String latest;
@@ -52,7 +52,7 @@ constexpr const char* kDownloadMember = "linux";
 constexpr const char* kProductPage = "https://www.veskdsp.com/ostrel";
 
 // A link the system may be asked to open: https://host/path with a host name (letters, digits and
-// hyphens in dot-separated labels, an optional port of digits), none of the characters a shell or
+// hyphens in dot-separated labels, an optional port from 1 to 65535), none of the characters a shell or
 // an opener could read as something else (quotes, backquotes, dollar signs, spaces, control
 // characters) and no user part.
 bool isSafeWebLink (const juce::String& link);

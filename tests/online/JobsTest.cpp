@@ -13,7 +13,7 @@ using vesk::online::updateJobSlot;
 
 // For what must come: a job starting, a slot coming free. Only a test that fails waits it out.
 constexpr int kJobWaitMs = 10000;
-// Only a guard against hangs, well inside the 6000 ms that stopping a job may take.
+// Only a guard against hangs: stopping the jobs waits a second at most.
 constexpr double kStopHangGuardMs = 5000.0;
 
 // kJobWaitMs stretched with the sanitizers' slowness, for waits that do not stretch it themselves.
@@ -131,6 +131,6 @@ TEST_F (JobsTest, LastProcessorAbortsASlowTransfer)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     vesk::online::releaseJobsOfLastProcessor();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kStopHangGuardMs);
-    EXPECT_TRUE (finishedEmpty);
+    EXPECT_TRUE (ostrel::test::waitUntil ([&finishedEmpty] { return finishedEmpty.load(); }, kJobWaitMs));
 }
 } // namespace

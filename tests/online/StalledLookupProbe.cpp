@@ -3,17 +3,24 @@
 // StalledLookupTest.cpp. One mode per run:
 //   deadline  a fetch with a 1000 ms timeout while the lookup of its host never ends
 //   stop      the last processor going while the update job waits for such a lookup
+//   stop-old-libcurl
+//             the same with a libcurl that refuses CURLOPT_QUICK_EXIT (before 7.87), which then
+//             waits for the lookup's thread when the transfer ends
 //   check     an update check (run where libcurl is missing)
 // The update address's host is the built-in one; nothing leaves this machine.
 
+#include "online/CurlLibrary.h"
 #include "online/Http.h"
 #include "online/Jobs.h"
 #include "online/UpdateChecker.h"
 
 #include "tests/support/PrivateNetwork.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -41,6 +48,36 @@ int deadline()
     print ("empty", empty);
     print ("lookup_seen", ostrel::test::waitForLookup (0));
     return 0;
+}
+
+CURLcode (*libcurlSetopt) (CURL*, CURLoption, ...) = nullptr;
+
+// libcurl's own, but for CURLOPT_QUICK_EXIT, which an older libcurl does not know. The value goes
+// on as the type the option's number says it takes.
+CURLcode setoptOfOldLibcurl (CURL* handle, CURLoption option, ...)
+{
+    if (option == CURLOPT_QUICK_EXIT)
+        return CURLE_UNKNOWN_OPTION;
+    va_list values;
+    va_start (values, option);
+    CURLcode result = CURLE_OK;
+    if (option < CURLOPTTYPE_OBJECTPOINT)
+        result = libcurlSetopt (handle, option, va_arg (values, long));
+    else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB)
+        result = libcurlSetopt (handle, option, va_arg (values, curl_off_t));
+    else
+        result = libcurlSetopt (handle, option, va_arg (values, void*));
+    va_end (values);
+    return result;
+}
+
+void actAsOldLibcurl()
+{
+    if (!vesk::online::curl::load())
+        return;
+    auto& library = const_cast<vesk::online::curl::Library&> (vesk::online::curl::library());
+    libcurlSetopt = library.easy_setopt;
+    library.easy_setopt = setoptOfOldLibcurl;
 }
 
 int stop()
@@ -85,8 +122,17 @@ int main (int argc, char** argv)
         return deadline();
     if (mode == "stop")
         return stop();
+    if (mode == "stop-old-libcurl")
+    {
+        actAsOldLibcurl();
+        stop();
+        // The job's thread still waits for the lookup: the process ends without waiting for it,
+        // as a host may.
+        std::fflush (stdout);
+        ::_exit (0);
+    }
     if (mode == "check")
         return check();
-    std::fprintf (stderr, "usage: %s deadline|stop|check\n", argv[0]);
+    std::fprintf (stderr, "usage: %s deadline|stop|stop-old-libcurl|check\n", argv[0]);
     return 2;
 }

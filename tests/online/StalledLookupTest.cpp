@@ -18,6 +18,9 @@ constexpr int kRunPatienceMs = 25000;
 // 1000 ms timeout (1500 ms for the whole exchange) and a stop request ends a transfer within a
 // second, against the 30 s the lookup would take.
 constexpr double kLookupHangGuardMs = 5000.0;
+// The last processor waits a second for a job that will not end; the host's thread is back soon
+// after. Far short of the lookup's 30 s, and of the 6 s it once waited.
+constexpr double kLastProcessorGuardMs = 3000.0;
 
 ostrel::test::PrivateNetworkRun runProbe (const std::string& mode, bool withoutLibcurl = false)
 {
@@ -55,6 +58,20 @@ TEST (StalledLookup, LastProcessorEndsTheUpdateJobAtOnce)
     ASSERT_EQ (values["lookup_seen"], "1") << run.output;
     EXPECT_EQ (values["job_ended"], "1") << "the job was left running: " << run.output;
     EXPECT_LT (std::stod (values["stop_ms"]), kLookupHangGuardMs) << run.output;
+}
+
+// A libcurl before 7.87 cannot leave a stalled lookup to finish on its own thread: the transfer
+// then waits for it when it ends, whatever its deadline. The host's thread must not.
+TEST (StalledLookup, LastProcessorGoesAtOnceWhereLibcurlWaitsForTheLookup)
+{
+    const auto run = runProbe ("stop-old-libcurl");
+    SKIP_WITHOUT_PRIVATE_NETWORK (run);
+    ASSERT_TRUE (run.finishedInTime) << run.output;
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    auto values = run.values();
+    ASSERT_EQ (values["lookup_seen"], "1") << run.output;
+    EXPECT_EQ (values["job_ended"], "0") << "the lookup was not waited for after all: " << run.output;
+    EXPECT_LT (std::stod (values["stop_ms"]), kLastProcessorGuardMs) << run.output;
 }
 
 TEST (StalledLookup, WithoutLibcurlTheCheckFailsAndNothingElse)

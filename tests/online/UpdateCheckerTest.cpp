@@ -186,7 +186,8 @@ TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
     juce::StringArray notes { R"("Bell\u0007 escape\u001b[2J clear, DEL\u007f, C1\u0085\u009b end")",
                               R"("Tab\tnewline\nreturn\r\nend")",
                               R"("\u202eesrever\u202c \u202aL\u202bR\u202dO \u2066i\u2067s\u2068o\u2069 kept: )" +
-                                  utf8 ("\xc3\xa9\xc2\xb7\xe2\x80\x8e\"") };
+                                  utf8 ("\xc3\xa9\xc2\xb7") +
+                                  R"(\u200e\u200f\u061c marks, \u2028\u2029 separators, in\u200bvis\ufeffible")" };
     notes.add ("\"" + juce::String::repeatedString ("n", 1000) + "\"");
     for (int i = 4; i < 15; ++i)
         notes.add ("\"note " + juce::String (i) + "\"");
@@ -202,7 +203,7 @@ TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
     ASSERT_EQ (info.notes.size(), vesk::online::kMaxNotes);
     EXPECT_EQ (info.notes[0], "Bell escape[2J clear, DEL, C1 end");
     EXPECT_EQ (info.notes[1], "Tab newline return end");
-    EXPECT_EQ (info.notes[2], utf8 ("esrever LRO iso kept: \xc3\xa9\xc2\xb7\xe2\x80\x8e"));
+    EXPECT_EQ (info.notes[2], utf8 ("esrever LRO iso kept: \xc3\xa9\xc2\xb7 marks,  separators, invisible"));
     EXPECT_EQ (info.notes[3],
                juce::String::repeatedString ("n", vesk::online::kMaxNoteChars - 1) + utf8 ("\xe2\x80\xa6"));
     EXPECT_EQ (info.notes[7], "note 7");
@@ -214,8 +215,9 @@ TEST_F (CheckerTest, ShownTextsHoldNoControlOrDirectionCharactersAndAreCapped)
     EXPECT_TRUE (alert.startsWith ("OSTREL 1.2.0 (]0;title2025-03-04) is available.\n")) << alert;
     for (const auto c : alert)
         EXPECT_FALSE (c < 0x20 && c != '\n') << (int) c;
-    for (const juce::juce_wchar direction : { 0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069 })
-        EXPECT_FALSE (alert.containsChar (direction)) << direction;
+    for (const juce::juce_wchar hidden : { 0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069,
+                                           0x200e, 0x200f, 0x061c, 0x2028, 0x2029, 0x200b, 0xfeff })
+        EXPECT_FALSE (alert.containsChar (hidden)) << hidden;
 
     // Each member at its cap; the version as the manifest writes it decides, however it is cut.
     const juce::String longVersion ("1.2.0." + juce::String::repeatedString ("1", 40));
@@ -250,6 +252,10 @@ TEST_F (CheckerTest, DownloadIsThisSystemsOrTheProductsPage)
         { "others only", R"({"win": "https://veskdsp.com/d/w.exe", "mac": "https://veskdsp.com/d/m.pkg"})", nullptr },
         { "this system's over http", R"({"linux": "http://veskdsp.com/d/OSTREL-1.2.0.tar.gz"})", nullptr },
         { "this system's without a host", R"({"linux": "https://:443/OSTREL-1.2.0.tar.gz"})", nullptr },
+        { "this system's on a port", R"({"linux": "https://veskdsp.com:8443/d/OSTREL-1.2.0.tar.gz"})",
+          "https://veskdsp.com:8443/d/OSTREL-1.2.0.tar.gz" },
+        { "this system's on a port beyond the last", R"({"linux": "https://veskdsp.com:99999/d/O.tar.gz"})", nullptr },
+        { "this system's on port 0", R"({"linux": "https://veskdsp.com:0/d/O.tar.gz"})", nullptr },
         { "this system's not a text", R"({"linux": ["https://veskdsp.com/d/OSTREL-1.2.0.tar.gz"]})", nullptr },
         { "a link, not an object", R"("https://veskdsp.com/d/OSTREL-1.2.0-win.exe")", nullptr },
         { "no download member", nullptr, nullptr },

@@ -12,9 +12,10 @@
 
 namespace
 {
-// The most the last instance's destruction may wait for the update job, by the plug-in's promise
-// (vesk::online::kJobStopTimeoutMs); it takes milliseconds.
-constexpr double kUnloadBoundMs = 6000.0;
+// The plug-in's promise: the last instance's destruction waits a second at most for the update
+// job (vesk::online::kJobStopTimeoutMs), with room for the rest of the destruction on a busy
+// machine. It takes milliseconds.
+constexpr double kUnloadBoundMs = 3000.0;
 // Far past what the session takes and far short of the 30 s a lookup stalls for.
 constexpr int kRunPatienceMs = 25000;
 

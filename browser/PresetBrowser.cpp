@@ -75,6 +75,24 @@ void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area
     g.setColour (colour);
     g.drawText (s, area, justification, ellipsis);
 }
+
+// A description as its tooltip shows it: its first few lines, and no more characters than a few
+// lines of the tooltip hold. A description from a file may run to thousands of lines, and the
+// tooltip would be as tall as the screen.
+juce::String tooltipOf (const juce::String& description)
+{
+    constexpr int kMaxLines = 6;
+    constexpr int kMaxChars = 480;
+    const auto ellipsis = utf8 ("\xe2\x80\xa6");
+
+    auto lines = juce::StringArray::fromLines (description);
+    const bool cut = lines.size() > kMaxLines;
+    lines.removeRange (kMaxLines, lines.size());
+    auto shown = lines.joinIntoString ("\n");
+    if (shown.length() > kMaxChars)
+        return shown.substring (0, kMaxChars - 1).trimEnd() + ellipsis;
+    return cut ? shown.trimEnd() + ellipsis : shown;
+}
 } // namespace
 
 PresetBrowser::PresetBrowser (Callbacks callbacksToUse)
@@ -273,7 +291,7 @@ juce::String PresetBrowser::getTooltip()
         return {};
     const auto visible = visibleItems();
     const auto index = (size_t) (hoverRow + scroll);
-    return index < visible.size() ? visible[index].description : juce::String();
+    return index < visible.size() ? tooltipOf (visible[index].description) : juce::String();
 }
 
 void PresetBrowser::paint (juce::Graphics& g)

@@ -5,6 +5,7 @@
 #include "browser/PresetBrowser.h"
 
 #include "state/PresetNames.h"
+#include "style/LookAndFeel.h"
 
 #include <algorithm>
 
@@ -141,7 +142,7 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& event)
         select (row);
         auto menu = rowMenu (row);
         menu.setLookAndFeel (&getLookAndFeel());
-        menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+        menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), vesk::redrawWhenMenuCloses (*this));
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "browser/PresetMetaPlate.h"
 
 #include "browser/PresetMetaPlateLayout.h"
+#include "style/LookAndFeel.h"
 #include "style/Palette.h"
 #include "style/Typefaces.h"
 
@@ -454,7 +455,8 @@ void PresetMetaPlate::showCategoryMenu()
     buildCategoryMenu().showMenuAsync (juce::PopupMenu::Options()
                                            .withTargetComponent (this)
                                            .withTargetScreenArea (localAreaToGlobal (categoryWellArea()).toNearestInt())
-                                           .withMinimumWidth (kMenuMinimumWidth));
+                                           .withMinimumWidth (kMenuMinimumWidth),
+                                       vesk::redrawWhenMenuCloses (*this));
 }
 
 void PresetMetaPlate::mouseDown (const juce::MouseEvent& event)

@@ -41,6 +41,14 @@ void showQuickStartUnlessCovered (OstrelEditor& editor)
     if (editor.getOverlay() == nullptr)
         editor.showQuickStart (true);
 }
+
+// The looks of the editors open in the process, oldest first; the newest is the process's default.
+// Message thread only.
+std::vector<juce::LookAndFeel*>& openEditorLooks()
+{
+    static std::vector<juce::LookAndFeel*> looks;
+    return looks;
+}
 } // namespace
 
 void OstrelEditor::View::paint (juce::Graphics& g)
@@ -64,6 +72,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
     vesk::setAccentColour (vesk::palette::oxblood);
     vesk::setGlassAlpha (kGlassAlpha);
     setLookAndFeel (&menuLook);
+    openEditorLooks().push_back (&menuLook);
     juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
 
     applyTooltips (vesk::settings::flag ("tooltips", true));
@@ -115,6 +124,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
 
 OstrelEditor::~OstrelEditor()
 {
+    releaseHeldButtons();
     stopTimer();
     processor.switchDeltaOff();
     processor.platform.changes.removeChangeListener (this);
@@ -123,9 +133,13 @@ OstrelEditor::~OstrelEditor()
     closeOverlay();
     chooser.reset();
     dismissOwnMenus();
-    // From here on nothing new draws with this editor's look, which goes with it.
+    // From here on nothing new draws with this editor's look, which goes with it. Another editor
+    // still open lends its own, so that its dialogs keep the product's look; the last one gives
+    // the framework's back.
+    auto& looks = openEditorLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), &menuLook), looks.end());
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
     // Alerts still open would outlive the look they draw with.
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (int i = modal.getNumModalComponents(); --i >= 0;)
@@ -140,6 +154,27 @@ OstrelEditor::~OstrelEditor()
     menuTooltipWindow.reset();
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
+}
+
+void OstrelEditor::releaseHeldButtons()
+{
+    // A host may close the editor while the user still holds a knob. The framework's mouse
+    // source would keep the button down for as long as the process lives, and take the first
+    // press in the next editor for part of that old drag. The button comes up here, through this
+    // editor's window while it still has one, so that the control that holds the drag ends it.
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* held = source.getComponentUnderMouse();
+        if (!source.isDragging() || held == nullptr || (held != this && !isParentOf (held)))
+            continue;
+        peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()),
+                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(), source.getCurrentPressure(),
+                                source.getCurrentOrientation(), juce::Time::currentTimeMillis(), {}, source.getIndex());
+    }
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
 }
 
 //==============================================================================
@@ -403,14 +438,16 @@ void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
     }
     const juce::ScopedValueSetter<bool> showing (showingMenu, true);
     menu.showMenuAsync (options,
-                        [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
-                        {
-                            if (auto* e = safe.getComponent(); e != nullptr && e->menuTooltipWindow != nullptr)
-                            {
-                                e->menuTooltipWindow->setLookAndFeel (nullptr);
-                                e->menuTooltipWindow.reset();
-                            }
-                        });
+                        vesk::redrawWhenMenuCloses (*this,
+                                                    [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
+                                                    {
+                                                        if (auto* e = safe.getComponent();
+                                                            e != nullptr && e->menuTooltipWindow != nullptr)
+                                                        {
+                                                            e->menuTooltipWindow->setLookAndFeel (nullptr);
+                                                            e->menuTooltipWindow.reset();
+                                                        }
+                                                    }));
 }
 
 void OstrelEditor::MenuLook::preparePopupMenuWindow (juce::Component& window)

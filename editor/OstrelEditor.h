@@ -148,6 +148,8 @@ private:
     // a view of its own opens under the pointer or the keyboard focus.
     bool opensMenuNow() const;
     void dismissOwnMenus();
+    // Lets go of a mouse button still held on this editor, as the host closes it mid-drag.
+    void releaseHeldButtons();
     void storeUiSize (float scale);
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
     void closeLater (std::function<void (OstrelEditor&)> action);

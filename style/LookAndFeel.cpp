@@ -174,4 +174,16 @@ TooltipLook::TooltipLook()
 {
     setTooltipColours (*this);
 }
+
+std::function<void (int)> redrawWhenMenuCloses (juce::Component& shownOver, std::function<void (int)> then)
+{
+    return [window = juce::Component::SafePointer<juce::Component> (shownOver.getTopLevelComponent()),
+            then = std::move (then)] (int result)
+    {
+        if (then)
+            then (result);
+        if (auto* top = window.getComponent())
+            top->repaint();
+    };
+}
 } // namespace vesk

@@ -204,7 +204,11 @@ bool EditorWindow::setParent (unsigned long x11Window)
     // needs a new window.
     if (holder.isOnDesktop())
         holder.removeFromDesktop();
+    // A host may have destroyed the old parent without a word, the framework's window with it,
+    // and the framework then takes the dead window's size of nothing for the holder's own: the new
+    // window is made at the editor's size again.
     holder.setTopLeftPosition (0, 0);
+    fitHolder();
     holder.addToDesktop (0, reinterpret_cast<void*> (x11Window));
     // The window may be on a display of another scale than the one the host's scale was first
     // divided by.

@@ -341,6 +341,29 @@ TEST (PresetBrowserView, TooltipsNameEachButtonAndTheHoveredPreset)
     EXPECT_EQ (browser.getTooltip(), "") << "no description, no tooltip";
     browser.mouseMove (ostrel::test::mouseAt (browser, ostrel::test::rowPoint (browser, 5)));
     EXPECT_EQ (browser.getHoverRow(), -1) << "past the last row";
+
+    // A description from a file may run to thousands of lines, or one line without end: the
+    // tooltip shows the first few lines, with an ellipsis for the rest.
+    const struct
+    {
+        const char* name;
+        juce::String description;
+        const char* shownStart;
+    } longOnes[] = {
+        { "3000 lines", juce::String::repeatedString ("line\n", 3000), "line\nline\nline\nline\nline\nline" },
+        { "one line of 100000 characters", juce::String::repeatedString ("word ", 20000), "word word" },
+    };
+    for (const auto& longOne : longOnes)
+    {
+        library.rows[0].description = longOne.description;
+        browser.refresh();
+        browser.mouseMove (ostrel::test::mouseAt (browser, ostrel::test::rowPoint (browser, 0)));
+        const auto tip = browser.getTooltip();
+        EXPECT_TRUE (tip.startsWith (longOne.shownStart)) << longOne.name;
+        EXPECT_TRUE (tip.endsWith (utf8 ("\xe2\x80\xa6"))) << longOne.name;
+        EXPECT_LE (juce::StringArray::fromLines (tip).size(), 6) << longOne.name;
+        EXPECT_LE (tip.length(), 480) << longOne.name;
+    }
 }
 
 TEST (PresetBrowserView, KeepOpenShowsOnlyWithItsHookAndNarrowsTheFooter)

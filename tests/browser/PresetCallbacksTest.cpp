@@ -235,6 +235,26 @@ TEST_F (PresetCallbacksTest, LoadingMakesThePresetCurrentSelectedAndRecent)
     EXPECT_EQ (kelvra::ui::presetCallbacks (processor).currentKey(), "");
 }
 
+// Two browsers open at once, in two instances or two processes: each star applies to the list as
+// it is then, so neither takes back a star the other set or cleared since it read the list.
+TEST_F (PresetCallbacksTest, AStarKeepsWhatAnotherBrowserStarredSince)
+{
+    presets::setFavourites ({ "U:Old" });
+    auto first = kelvra::ui::presetCallbacks (processor);
+    auto second = kelvra::ui::presetCallbacks (processor);
+    // Each browser reads the list when it opens.
+    ASSERT_EQ (joined (first.favourites()), "U:Old");
+    ASSERT_EQ (joined (second.favourites()), "U:Old");
+
+    second.setFavourites ({ "U:Old", "F:Silk" });
+    first.setFavourites ({}); // the first unstars "U:Old"
+    EXPECT_EQ (joined (presets::favourites()), "F:Silk");
+
+    // The browser keeps its own list after each toggle and hands it over whole again.
+    first.setFavourites ({ "F:Air" });
+    EXPECT_EQ (joined (presets::favourites()), "F:Silk|F:Air");
+}
+
 TEST_F (PresetCallbacksTest, StarsAndHiddenPresetsLastInTheSettings)
 {
     writeUserPreset ("Pad");

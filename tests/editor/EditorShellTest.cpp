@@ -224,6 +224,31 @@ TEST_F (EditorShell, SwitchesDeltaOffWhenItGoes)
     EXPECT_TRUE (heard.events.isEmpty());
     delta.removeListener (&heard);
 }
+
+// The process's default look is what alerts, file dialogs and every view without a look of its
+// own draw with. Two editors open, either one going leaves it with the other; the last one going
+// gives the framework's own back.
+TEST_F (EditorShell, TheDefaultLookStaysWhileAnyEditorIsOpen)
+{
+    const auto defaultIsOurs = []
+    { return dynamic_cast<vesk::MenuLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()); };
+    for (const bool lastOpenedGoesFirst : { true, false })
+    {
+        editor.reset (dynamic_cast<OstrelEditor*> (processor.createEditor()));
+        OstrelPlugin other;
+        std::unique_ptr<juce::AudioProcessorEditor> otherEditor (other.createEditor());
+        const auto closeFirstOpened = [this] { editor.reset(); };
+        const auto closeLastOpened = [&otherEditor] { otherEditor.reset(); };
+        const auto* staying = lastOpenedGoesFirst ? &editor->getLookAndFeel() : &otherEditor->getLookAndFeel();
+
+        lastOpenedGoesFirst ? closeLastOpened() : closeFirstOpened();
+        EXPECT_NE (defaultIsOurs(), nullptr)
+            << (lastOpenedGoesFirst ? "the last opened went" : "the first opened went");
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), staying);
+        lastOpenedGoesFirst ? closeFirstOpened() : closeLastOpened();
+        EXPECT_EQ (defaultIsOurs(), nullptr) << "the framework's own look is back";
+    }
+}
 } // namespace
 
 namespace

@@ -643,7 +643,7 @@ bool ClapHost::openGui (std::string& error, std::uint32_t width, std::uint32_t h
 
     // The host's window is on the screen before the plug-in's goes into it, as in any host: the
     // plug-in's window then becomes visible inside a visible one, and the server asks it to paint.
-    window = X11Window::open ((int) shownWidth, (int) shownHeight, "OSTREL test host", error);
+    window = X11Window::open ((int) shownWidth, (int) shownHeight, "OSTREL test host", error, options.offScreenCopy);
     if (window == nullptr)
         return fail (error);
     if (!window->show())

@@ -108,6 +108,9 @@ struct ClapHostOptions
     bool acceptResizeRequests = true;
     // A HiDPI host tells the editor its scale (set_scale) right after creating it; 0: it does not.
     double guiScale = 0.0;
+    // The editor's window keeps an off-screen copy (X11Window::open); without one it is read from
+    // the screen, as a desktop without a compositor shows it.
+    bool offScreenCopy = true;
 };
 
 class ClapHost

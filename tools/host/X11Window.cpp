@@ -60,7 +60,8 @@ struct X11Window::Connection
     Display* display = nullptr;
 };
 
-std::unique_ptr<X11Window> X11Window::open (int width, int height, const std::string& title, std::string& error)
+std::unique_ptr<X11Window> X11Window::open (int width, int height, const std::string& title, std::string& error,
+                                            bool keepOffScreenCopy)
 {
     [[maybe_unused]] static const auto previousHandler = XSetErrorHandler (ignoreXError);
     std::unique_ptr<X11Window> created (new X11Window());
@@ -96,7 +97,7 @@ std::unique_ptr<X11Window> X11Window::open (int width, int height, const std::st
     // the server updates as they draw and copies to the screen; reading the window reads that
     // copy, even where the window lies beyond the screen's edge.
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (XCompositeQueryExtension (display, &eventBase, &errorBase) != 0 &&
+    if (keepOffScreenCopy && XCompositeQueryExtension (display, &eventBase, &errorBase) != 0 &&
         XCompositeQueryVersion (display, &major, &minor) != 0 && (major > 0 || minor >= 2))
     {
         XCompositeRedirectWindow (display, created->window, CompositeRedirectAutomatic);
@@ -315,6 +316,20 @@ struct EventTarget
     int rootX = 0, rootY = 0;
 };
 
+// A point of that window, and the same in root coordinates. A window that is gone gives none.
+EventTarget pointIn (Display* display, ::Window window, int x, int y)
+{
+    EventTarget target { window, 0, x, y, 0, 0 };
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+    target.root = attributes.root;
+    ::Window unusedChild = 0;
+    XTranslateCoordinates (display, target.window, target.root, target.x, target.y, &target.rootX, &target.rootY,
+                           &unusedChild);
+    return target;
+}
+
 EventTarget innermostAt (Display* display, ::Window top, int x, int y)
 {
     EventTarget target { top, 0, x, y, 0, 0 };
@@ -333,12 +348,7 @@ EventTarget innermostAt (Display* display, ::Window top, int x, int y)
         target.y = childY;
     }
 
-    XWindowAttributes attributes {};
-    XGetWindowAttributes (display, target.window, &attributes);
-    target.root = attributes.root;
-    XTranslateCoordinates (display, target.window, target.root, target.x, target.y, &target.rootX, &target.rootY,
-                           &unusedChild);
-    return target;
+    return pointIn (display, target.window, target.x, target.y);
 }
 // A button or key event (their fields share names) addressed to the target as the server would.
 template <typename Event>
@@ -358,26 +368,68 @@ void address (Event& event, int type, Display* display, const EventTarget& targe
 }
 } // namespace
 
+namespace
+{
+// Sends a press or release of the button to the target; the release carries the button's own
+// mask, as the state before it. Buttons 4 and 5 are the wheel.
+bool sendButton (Display* display, const EventTarget& target, int type, int button)
+{
+    const unsigned int masks[] { Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask };
+    if (button < 1 || button > 5)
+        return false;
+    XEvent event {};
+    address (event.xbutton, type, display, target);
+    event.xbutton.state = type == ButtonRelease ? masks[button - 1] : 0;
+    event.xbutton.button = (unsigned int) button;
+    return XSendEvent (display, target.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &event) != 0;
+}
+} // namespace
+
 bool X11Window::click (int x, int y, int button)
 {
     auto* display = connection->display;
     const auto target = innermostAt (display, window, x, y);
-    // Buttons 4 and 5 are the wheel; the release of any button carries its own mask.
-    const unsigned int masks[] { Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask };
-    if (button < 1 || button > 5)
-        return false;
+    const bool sent =
+        sendButton (display, target, ButtonPress, button) && sendButton (display, target, ButtonRelease, button);
+    XSync (display, False);
+    return sent;
+}
 
-    bool sent = true;
-    for (const int type : { ButtonPress, ButtonRelease })
-    {
-        XEvent event {};
-        address (event.xbutton, type, display, target);
-        event.xbutton.state = type == ButtonRelease ? masks[button - 1] : 0;
-        event.xbutton.button = (unsigned int) button;
-        sent = XSendEvent (display, target.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                           &event) != 0 &&
-               sent;
-    }
+bool X11Window::pressLeft (int x, int y)
+{
+    auto* display = connection->display;
+    const auto target = innermostAt (display, window, x, y);
+    pressedWindow = target.window;
+    pressedOffsetX = x - target.x;
+    pressedOffsetY = y - target.y;
+    const bool sent = sendButton (display, target, ButtonPress, Button1);
+    XSync (display, False);
+    return sent;
+}
+
+bool X11Window::dragLeftTo (int x, int y)
+{
+    auto* display = connection->display;
+    const auto target = pointIn (display, pressedWindow, x - pressedOffsetX, y - pressedOffsetY);
+    if (pressedWindow == 0 || target.window == 0)
+        return false;
+    XEvent event {};
+    address (event.xmotion, MotionNotify, display, target);
+    event.xmotion.state = Button1Mask;
+    event.xmotion.is_hint = NotifyNormal;
+    const bool sent = XSendEvent (display, target.window, True, PointerMotionMask | ButtonMotionMask, &event) != 0;
+    XSync (display, False);
+    return sent;
+}
+
+bool X11Window::releaseLeft (int x, int y)
+{
+    auto* display = connection->display;
+    const auto target = pressedWindow != 0 ? pointIn (display, pressedWindow, x - pressedOffsetX, y - pressedOffsetY)
+                                           : innermostAt (display, window, x, y);
+    pressedWindow = 0;
+    const bool sent = target.window != 0 && sendButton (display, target, ButtonRelease, Button1);
     XSync (display, False);
     return sent;
 }

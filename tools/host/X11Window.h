@@ -34,7 +34,10 @@ public:
     static constexpr std::uint32_t kHostFill = 0xff000000;
 
     // Null, with the reason in error, when there is no X display to open the window on.
-    static std::unique_ptr<X11Window> open (int width, int height, const std::string& title, std::string& error);
+    // Without the off-screen copy the window is read from the screen: what another window
+    // covered and uncovered shows only what the plug-in drew there again.
+    static std::unique_ptr<X11Window> open (int width, int height, const std::string& title, std::string& error,
+                                            bool keepOffScreenCopy = true);
     ~X11Window();
 
     X11Window (const X11Window&) = delete;
@@ -75,6 +78,13 @@ public:
     // Sends a click of that button (1 left, 3 right, 4 and 5 the wheel up and down) to the
     // innermost window at this point, as the server would deliver it.
     bool click (int x, int y, int button = 1);
+    // A drag in its three parts, as the server delivers them: the press of the left button at a
+    // point, moves with the button held, each to the window that took the press (the server
+    // grabs the pointer for it), and the release there. A host may close its editor before the
+    // release ever comes.
+    bool pressLeft (int x, int y);
+    bool dragLeftTo (int x, int y);
+    bool releaseLeft (int x, int y);
     // Sends a press and release of the key of that name ("Down", "Return") to the innermost
     // window at this point, as the server delivers keys to the window that has the focus.
     bool pressKey (int x, int y, const std::string& keyName);
@@ -88,6 +98,9 @@ private:
     unsigned long window = 0;
     int currentWidth = 0;
     int currentHeight = 0;
+    // The window that took the left button's press, and the press's point in it and in this one.
+    unsigned long pressedWindow = 0;
+    int pressedOffsetX = 0, pressedOffsetY = 0;
     bool mapped = false;
     bool offScreenCopy = false;
 };

@@ -253,3 +253,89 @@ TEST_F (ClapEditorTest, TakesTheHostsScale)
     EXPECT_TRUE (ostrel::test::waitUntil ([&] { return window.otherScreenWindows().size() == before; },
                                           [this] { host->idle (kIdleStepMs); }, kPaintPatienceMs));
 }
+
+namespace
+{
+// The pixels of a capture that differ from another's within an area.
+int differingPixels (const ostrel::host::X11Pixels& one, const ostrel::host::X11Pixels& other,
+                     const juce::RectangleList<int>& area)
+{
+    int count = 0;
+    for (const auto& part : area)
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            for (int x = part.getX(); x < part.getRight(); ++x)
+            {
+                const auto i = (size_t) (y * one.width + x);
+                count += one.argb[i] != other.argb[i] ? 1 : 0;
+            }
+    return count;
+}
+} // namespace
+
+// A menu row that opens a dialog ("Load preset file..." here), on a desktop without a compositor,
+// where the editor's window shows only what the editor draws: the closed menu leaves no trace on
+// the editor, though the pointer stays where it was.
+TEST_F (ClapEditorTest, AMenuRowThatOpensADialogLeavesNoMenuDrawnOnTheEditor)
+{
+    ostrel::host::ClapHostOptions withoutCompositor;
+    withoutCompositor.offScreenCopy = false;
+    create (withoutCompositor);
+    // CLEAN: the tube stays dark, so the editor holds still once it has painted.
+    ostrel::host::ClapEventList in, sent;
+    in.addParamValue (0, ostrel::test::idOf ("stage"), 0.0);
+    host->flush (in, sent);
+    open();
+    auto& window = *host->guiWindow();
+    const auto step = [this] { host->idle (kIdleStepMs); };
+    std::string error;
+
+    ostrel::host::X11Pixels before, now;
+    ASSERT_TRUE (ostrel::test::waitUntil (
+        [&]
+        {
+            const auto previous = before;
+            return window.capture (before, error) && previous.argb == before.argb;
+        },
+        step, kPaintPatienceMs))
+        << "the editor never held still";
+    const auto windowsBefore = window.otherScreenWindows();
+
+    // The MENU key, in the top bar, which lights while its menu is open: only the panel below is
+    // compared.
+    constexpr int kMenuX = 973, kMenuY = 20, kTopBarHeight = 40;
+    ASSERT_TRUE (window.click (kMenuX, kMenuY));
+    ASSERT_TRUE (ostrel::test::waitUntil (
+        [&] { return window.otherScreenWindows().size() == windowsBefore.size() + 1; }, step, kPaintPatienceMs))
+        << "the main menu did not open";
+    const auto menu = window.otherScreenWindows().back();
+    const auto menuArea = juce::Rectangle<int> (menu.x, menu.y, menu.width, menu.height)
+                              .getIntersection ({ 0, kTopBarHeight, before.width, before.height - kTopBarHeight });
+    ASSERT_FALSE (menuArea.isEmpty()) << "the menu opens over the editor";
+    juce::RectangleList<int> covered (menuArea);
+    ASSERT_TRUE (ostrel::test::waitUntil (
+        [&] { return window.capture (now, error) && differingPixels (before, now, covered) > 0; }, step,
+        kPaintPatienceMs))
+        << "the menu never showed over the editor";
+
+    // Init preset, then Load preset file.
+    for (const char* key : { "Down", "Down", "Return" })
+        ASSERT_TRUE (window.pressKey (kMenuX, kMenuY, key)) << key;
+    EXPECT_TRUE (ostrel::test::waitUntil (
+        [&]
+        {
+            const auto shown = window.otherScreenWindows();
+            return std::none_of (shown.begin(), shown.end(), [&menu] (const auto& w) { return w.id == menu.id; }) &&
+                   shown.size() > windowsBefore.size();
+        },
+        step, kPaintPatienceMs))
+        << "the menu did not close, or the dialog did not open";
+    // Where the dialog lies over the editor, it shows.
+    for (const auto& shown : window.otherScreenWindows())
+        covered.subtract (juce::Rectangle<int> (shown.x, shown.y, shown.width, shown.height));
+    EXPECT_TRUE (ostrel::test::waitUntil (
+        [&] { return window.capture (now, error) && differingPixels (before, now, covered) == 0; }, step,
+        kPaintPatienceMs))
+        << differingPixels (before, now, covered) << " pixels of the " << menuArea.getWidth() << " x "
+        << menuArea.getHeight() << " the menu covered still show it";
+    host->closeGui();
+}

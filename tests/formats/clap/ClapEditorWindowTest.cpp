@@ -29,8 +29,9 @@ const char* probeFeatures[] = { nullptr };
 const clap_plugin_descriptor_t probeDescriptor { CLAP_VERSION_INIT, "test.probe", "Probe", "", "", "", "", "1", "",
                                                  probeFeatures };
 
-// Far longer than a paint or an event takes; a failure waits this long, a pass never does.
-constexpr int kPatienceMs = 2000;
+// Far longer than a paint or an event takes, on a loaded machine too; a failure waits this long, a
+// pass never does.
+constexpr int kPatienceMs = 10000;
 constexpr int kIdleStepMs = 2;
 // The period of the framework's timer that watches an open menu (20 Hz).
 constexpr int kMenuTimerMs = 50;
@@ -250,8 +251,61 @@ TEST_F (EditorWindowTest, MovesIntoANewParentWindow)
     host->closeGui();
 }
 
+// A host may destroy the window it gave the editor without telling the plug-in, and then give it
+// another: the editor shows whole in the new one, at the size it says it has.
+TEST_F (EditorWindowTest, ShowsWholeInANewParentAfterTheFirstWentWithoutAWord)
+{
+    for (const bool timers : { true, false })
+    {
+        create ({ timers, true });
+        ASSERT_TRUE (open());
+        const auto openWindow = [] (const char* title)
+        {
+            std::string error;
+            auto window = X11Window::open (ProbeEditor::kWidth, ProbeEditor::kHeight, title, error);
+            EXPECT_NE (window, nullptr) << error;
+            EXPECT_TRUE (window == nullptr || window->show());
+            return window;
+        };
+        const auto giveParent = [this] (const X11Window& window)
+        {
+            clap_window_t parent {};
+            parent.api = CLAP_WINDOW_API_X11;
+            parent.x11 = window.id();
+            return gui->set_parent (plugin(), &parent) && gui->show (plugin());
+        };
+
+        auto first = openWindow ("first");
+        ASSERT_NE (first, nullptr);
+        ASSERT_TRUE (giveParent (*first));
+        ASSERT_TRUE (idleUntil ([&first] { return first->looksPainted(); }));
+        // Gone, with the editor's window inside it, and the framework hears of it on its connection.
+        first.reset();
+        host->idle (kIdleStepMs);
+
+        auto second = openWindow ("second");
+        ASSERT_NE (second, nullptr);
+        ASSERT_TRUE (giveParent (*second));
+        EXPECT_TRUE (idleUntil ([&second] { return second->looksPainted(); }))
+            << (timers ? "with" : "without") << " timers, the new window shows "
+            << [&second]
+        {
+            X11Pixels pixels;
+            std::string error;
+            return second->capture (pixels, error) ? ostrel::host::paintSummary (pixels) : error;
+        }();
+        std::uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->get_size (plugin(), &width, &height));
+        EXPECT_EQ ((int) width, ProbeEditor::kWidth);
+        EXPECT_EQ ((int) height, ProbeEditor::kHeight);
+        host->destroy();
+    }
+}
+
 // The click goes to the server, which hands it to the editor's window; the framework reads it
-// from its display connection only when the host's loop serves that connection.
+// from its display connection only when the host's loop serves that connection. Each click is
+// awaited whole, press and release: an editor that goes between the two leaves the framework's
+// mouse source with its button down, and the next editor's press would count as a drag.
 TEST_F (EditorWindowTest, XEventsReachTheEditorWhateverLoopTheHostOffers)
 {
     const struct
@@ -268,8 +322,13 @@ TEST_F (EditorWindowTest, XEventsReachTheEditorWhateverLoopTheHostOffers)
     {
         create ({ row.timers, row.fds });
         ASSERT_TRUE (open()) << row.name;
+        const bool heldBefore = juce::Desktop::getInstance().getMainMouseSource().isDragging();
         ASSERT_TRUE (host->guiWindow()->click (ProbeEditor::kWidth / 2, ProbeEditor::kHeight / 2)) << row.name;
-        EXPECT_TRUE (idleUntil ([this] { return editor()->clicks == 1; })) << row.name;
+        EXPECT_TRUE (idleUntil ([this] { return editor()->clicks == 1 && editor()->releases == 1; }))
+            << row.name << ": presses " << editor()->clicks << ", releases " << editor()->releases
+            << ", a button held from before " << heldBefore << ", the editor showing " << editor()->isShowing()
+            << ", the host's window holding " << host->guiWindow()->children().size() << " window(s), its paint "
+            << ostrel::host::paintSummary (capture());
         host->destroy();
     }
 }

@@ -41,8 +41,14 @@ protected:
         ostrel::test::Audio audio (kBlock);
         run (audio, in);
         for (std::size_t i = 0; i < out.size(); ++i)
+        {
             if (out[i].header.type == CLAP_EVENT_PARAM_VALUE)
                 valuesSent.emplace_back (out[i].paramValue.param_id, out[i].paramValue.value);
+            if (out[i].header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
+                ++gestureBegins[out[i].gesture.param_id];
+            if (out[i].header.type == CLAP_EVENT_PARAM_GESTURE_END)
+                ++gestureEnds[out[i].gesture.param_id];
+        }
         host->idle (kTurnMs);
     }
 
@@ -74,6 +80,7 @@ protected:
     ostrel::host::X11Window& window() { return *host->guiWindow(); }
 
     std::vector<std::pair<clap_id, double>> valuesSent;
+    std::map<clap_id, int> gestureBegins, gestureEnds;
 };
 } // namespace
 
@@ -129,4 +136,34 @@ TEST_F (ClapSessionTest, LoadingAPresetMarksTheSessionChangedOnce)
     host->idle (0);
     EXPECT_EQ (dirtyMarks(), 1);
     EXPECT_EQ (host->requests().markDirtyOffMainThread, 0);
+}
+
+// A host may close the editor while the user still holds a knob. The framework's mouse source
+// would then keep the button down, and the next editor's first press would count as part of that
+// old drag and send nothing.
+TEST_F (ClapSessionTest, ADragCutShortByTheHostClosingTheEditorLeavesTheNextDragWhole)
+{
+    const auto knob = ostrel::test::knobCentre ("drive");
+    const auto drive = idOf ("drive");
+    constexpr int kDragPixels = 40;
+
+    ASSERT_TRUE (window().pressLeft (knob.x, knob.y));
+    ASSERT_TRUE (window().dragLeftTo (knob.x, knob.y - kDragPixels));
+    ASSERT_TRUE (turnUntil ([&] { return gestureBegins[drive] == 1 && sentValueOf ("drive"); }))
+        << "the drag never moved the knob";
+    host->closeGui();
+    EXPECT_TRUE (turnUntil ([&] { return gestureEnds[drive] == 1; })) << "the cut-short drag's gesture stays open";
+
+    std::string error;
+    ASSERT_TRUE (host->openGui (error)) << error;
+    ASSERT_TRUE (turnUntil ([this] { return window().looksPainted(); })) << "the editor never painted again";
+    valuesSent.clear();
+    ASSERT_TRUE (window().pressLeft (knob.x, knob.y));
+    ASSERT_TRUE (window().dragLeftTo (knob.x, knob.y + kDragPixels));
+    ASSERT_TRUE (window().releaseLeft (knob.x, knob.y + kDragPixels));
+    EXPECT_TRUE (turnUntil ([&] { return gestureEnds[drive] == 2; }))
+        << "the next drag sent begin " << gestureBegins[drive] - 1 << ", values " << valuesSent.size() << ", end "
+        << gestureEnds[drive] - 1;
+    EXPECT_EQ (gestureBegins[drive], 2);
+    EXPECT_TRUE (sentValueOf ("drive"));
 }

@@ -23,9 +23,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent&) override { ++clicks; }
+    void mouseUp (const juce::MouseEvent&) override { ++releases; }
 
     std::atomic<int> paints { 0 };
     std::atomic<int> clicks { 0 };
+    std::atomic<int> releases { 0 };
     // Editors of any probe that exist now, counted on any thread; outlives the probes.
     static inline std::atomic<int> alive { 0 };
 };

@@ -8,6 +8,8 @@
 #include "tests/formats/vst3/ModuleFixture.h"
 #include "tests/support/MessagePump.h"
 
+#include <atomic>
+
 namespace
 {
 using ostrel::test::Vst3ModuleTest;
@@ -109,4 +111,60 @@ TEST_F (Vst3SessionTest, LearningAControllerMarksTheSessionChangedOnce)
     ASSERT_TRUE (window().click (next.x, next.y));
     ASSERT_TRUE (turnUntil ([this] { return dirtyMarks() > 1; })) << "the preset's load never marked the session";
     EXPECT_EQ (dirtyMarks(), 2);
+}
+
+namespace
+{
+// What the host hears of one parameter: each gesture's begin and end, and each value.
+class ParameterWitness final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterWitness (juce::AudioProcessorParameter& watched)
+        : parameter (watched)
+    {
+        parameter.addListener (this);
+    }
+    ~ParameterWitness() override { parameter.removeListener (this); }
+
+    std::atomic<int> begins { 0 }, ends { 0 }, values { 0 };
+
+private:
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+};
+} // namespace
+
+// A host may close the editor while the user still holds a knob. The framework's mouse source
+// would then keep the button down, and the next editor's first press would count as part of that
+// old drag and send nothing.
+TEST_F (Vst3SessionTest, ADragCutShortByTheHostClosingTheEditorLeavesTheNextDragWhole)
+{
+    auto* drive = plugin->findParameter ("drive");
+    ASSERT_NE (drive, nullptr);
+    ParameterWitness heard (*drive);
+    const auto knob = ostrel::test::knobCentre ("drive");
+    constexpr int kDragPixels = 40;
+
+    ASSERT_TRUE (window().pressLeft (knob.x, knob.y));
+    ASSERT_TRUE (window().dragLeftTo (knob.x, knob.y - kDragPixels));
+    ASSERT_TRUE (turnUntil ([&] { return heard.begins == 1 && heard.values > 0; })) << "the drag never moved the knob";
+    editor.reset();
+    EXPECT_TRUE (turnUntil ([&] { return heard.ends == 1; })) << "the cut-short drag's gesture stays open";
+
+    juce::String error;
+    editor = plugin->openEditor (error, 0, 0);
+    ASSERT_NE (editor, nullptr) << error;
+    ASSERT_TRUE (editor->waitForPaint ((int) (kPatienceMs * ostrel::test::testTimeScale())))
+        << "the editor never painted again: " << editor->describeWindow();
+    const int valuesBefore = heard.values;
+    ASSERT_TRUE (window().pressLeft (knob.x, knob.y));
+    ASSERT_TRUE (window().dragLeftTo (knob.x, knob.y + kDragPixels));
+    ASSERT_TRUE (window().releaseLeft (knob.x, knob.y + kDragPixels));
+    EXPECT_TRUE (turnUntil ([&] { return heard.ends == 2; }))
+        << "the next drag sent begin " << heard.begins - 1 << ", values " << heard.values - valuesBefore << ", end "
+        << heard.ends - 1;
+    EXPECT_EQ (heard.begins, 2);
+    EXPECT_GT (heard.values, valuesBefore);
 }

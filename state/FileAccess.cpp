@@ -121,15 +121,11 @@ int openWithoutWaiting (const char* path, int flags, mode_t mode, bool allowFold
 RegularFileRead readRegularFile (const juce::File& file, juce::int64 maxBytes)
 {
     RegularFileRead result;
-    int descriptor = -1;
-    do
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (descriptor < 0 && errno == EINTR);
-
+    const int descriptor = openWithoutWaiting (file.getFullPathName().toRawUTF8(), O_RDONLY);
     if (descriptor < 0)
     {
         const int error = errno;
-        result.problem = errorText (error);
+        result.problem = error == ENXIO ? juce::String ("not a file") : errorText (error);
         if (error == ENOENT || error == ENOTDIR)
             result.outcome = RegularFileRead::Outcome::absent;
         else if (error == EACCES || error == EPERM)
@@ -139,37 +135,22 @@ RegularFileRead readRegularFile (const juce::File& file, juce::int64 maxBytes)
         return result;
     }
 
-    if (::fstat (descriptor, &result.info) != 0)
+    const auto tooLarge = [&result, maxBytes]
     {
+        result.outcome = RegularFileRead::Outcome::tooLarge;
+        result.problem = "larger than " + juce::String (maxBytes) + " bytes";
+    };
+    result.opened = ::fstat (descriptor, &result.info) == 0;
+    if (!result.opened)
         result.problem = errorText (errno);
-    }
+    else if (static_cast<juce::int64> (result.info.st_size) > maxBytes)
+        tooLarge();
+    else if (!readUpTo (descriptor, maxBytes, result.bytes))
+        result.problem = errorText (errno);
+    else if (static_cast<juce::int64> (result.bytes.getSize()) > maxBytes)
+        tooLarge();
     else
-    {
-        result.opened = true;
-        if (!S_ISREG (result.info.st_mode))
-        {
-            result.outcome = RegularFileRead::Outcome::notAFile;
-            result.problem = "not a file";
-        }
-        else if (static_cast<juce::int64> (result.info.st_size) > maxBytes)
-        {
-            result.outcome = RegularFileRead::Outcome::tooLarge;
-            result.problem = "larger than " + juce::String (maxBytes) + " bytes";
-        }
-        else if (!readUpTo (descriptor, maxBytes, result.bytes))
-        {
-            result.problem = errorText (errno);
-        }
-        else if (static_cast<juce::int64> (result.bytes.getSize()) > maxBytes)
-        {
-            result.outcome = RegularFileRead::Outcome::tooLarge;
-            result.problem = "larger than " + juce::String (maxBytes) + " bytes";
-        }
-        else
-        {
-            result.outcome = RegularFileRead::Outcome::read;
-        }
-    }
+        result.outcome = RegularFileRead::Outcome::read;
     ::close (descriptor);
 
     if (result.outcome != RegularFileRead::Outcome::read)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The main job on a fresh Debian 12 machine: installs what is needed, builds both modules and the
-# tools, installs the modules for the current user and renders audio through OSTREL.vst3.
+# render tool, installs the modules for the current user and renders audio through OSTREL.vst3.
 # Arguments, if any, go to the render tool: input.wav output.wav preset=NAME id=value ...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh"
+# Only what this job uses: the two modules and the render tool (the test command builds the rest).
+"$root/tools/build.sh" release OSTREL_VST3 OSTREL_CLAP ostrel-render
 
 mkdir -p "$HOME/.vst3" "$HOME/.clap"
 rm -rf "$HOME/.vst3/OSTREL.vst3"

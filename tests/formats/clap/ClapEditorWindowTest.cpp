@@ -68,6 +68,25 @@ protected:
     }
 
     const clap_plugin_t* plugin() const { return host->plugin(); }
+
+    // Another window of the host's, shown, as the editor's next parent.
+    static std::unique_ptr<X11Window> openParent (const char* title)
+    {
+        std::string error;
+        auto window = X11Window::open (ProbeEditor::kWidth, ProbeEditor::kHeight, title, error);
+        EXPECT_NE (window, nullptr) << error;
+        EXPECT_TRUE (window == nullptr || window->show());
+        return window;
+    }
+
+    // Moves the editor into that window and shows it, as a host does.
+    bool moveInto (const X11Window& window)
+    {
+        clap_window_t parent {};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = window.id();
+        return gui->set_parent (plugin(), &parent) && gui->show (plugin());
+    }
     ProbeEditor* editor() const { return dynamic_cast<ProbeEditor*> (probe->getActiveEditor()); }
 
     // Runs the host's loop until the condition holds or patience runs out.
@@ -236,16 +255,9 @@ TEST_F (EditorWindowTest, EmbedsInTheHostsWindowAndPaintsAllOfIt)
 TEST_F (EditorWindowTest, MovesIntoANewParentWindow)
 {
     ASSERT_TRUE (open());
-    std::string error;
-    auto other = X11Window::open (ProbeEditor::kWidth, ProbeEditor::kHeight, "another", error);
-    ASSERT_NE (other, nullptr) << error;
-    ASSERT_TRUE (other->show());
-
-    clap_window_t parent {};
-    parent.api = CLAP_WINDOW_API_X11;
-    parent.x11 = other->id();
-    ASSERT_TRUE (gui->set_parent (plugin(), &parent));
-    ASSERT_TRUE (gui->show (plugin()));
+    auto other = openParent ("another");
+    ASSERT_NE (other, nullptr);
+    ASSERT_TRUE (moveInto (*other));
     EXPECT_TRUE (idleUntil ([&other] { return other->looksPainted(); }));
     EXPECT_TRUE (idleUntil ([this] { return host->guiWindow()->children().empty(); })) << "it left the first window";
     host->closeGui();
@@ -259,33 +271,17 @@ TEST_F (EditorWindowTest, ShowsWholeInANewParentAfterTheFirstWentWithoutAWord)
     {
         create ({ timers, true });
         ASSERT_TRUE (open());
-        const auto openWindow = [] (const char* title)
-        {
-            std::string error;
-            auto window = X11Window::open (ProbeEditor::kWidth, ProbeEditor::kHeight, title, error);
-            EXPECT_NE (window, nullptr) << error;
-            EXPECT_TRUE (window == nullptr || window->show());
-            return window;
-        };
-        const auto giveParent = [this] (const X11Window& window)
-        {
-            clap_window_t parent {};
-            parent.api = CLAP_WINDOW_API_X11;
-            parent.x11 = window.id();
-            return gui->set_parent (plugin(), &parent) && gui->show (plugin());
-        };
-
-        auto first = openWindow ("first");
+        auto first = openParent ("first");
         ASSERT_NE (first, nullptr);
-        ASSERT_TRUE (giveParent (*first));
+        ASSERT_TRUE (moveInto (*first));
         ASSERT_TRUE (idleUntil ([&first] { return first->looksPainted(); }));
         // Gone, with the editor's window inside it, and the framework hears of it on its connection.
         first.reset();
         host->idle (kIdleStepMs);
 
-        auto second = openWindow ("second");
+        auto second = openParent ("second");
         ASSERT_NE (second, nullptr);
-        ASSERT_TRUE (giveParent (*second));
+        ASSERT_TRUE (moveInto (*second));
         EXPECT_TRUE (idleUntil ([&second] { return second->looksPainted(); }))
             << (timers ? "with" : "without") << " timers, the new window shows "
             << [&second]

@@ -7,6 +7,8 @@
 
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr double kRate = 44100.0;
@@ -142,5 +144,69 @@ TEST_F (RenderToolTest, AnEditorShotSavesTheWindowAtTheScaleAskedFor)
         EXPECT_EQ (image.getWidth(), 1500) << row.format;
         EXPECT_EQ (image.getHeight(), 750) << row.format;
         EXPECT_FALSE (output().exists()) << row.format << ": no audio is rendered";
+    }
+}
+
+namespace
+{
+// A home folder where someone has put into the plug-in's folders what no file of ours is: pipes
+// where the log, the lock between processes and a preset should be, and a settings file whose
+// values are escaped markup and two megabytes of escaped characters. The update check is pointed
+// at a closed port on this machine, as in every module test.
+juce::File hostileHome (const juce::File& under)
+{
+    const auto home = under.getChildFile ("home");
+    const auto folder = home.getChildFile ("Vesk DSP/OSTREL");
+    EXPECT_TRUE (folder.getChildFile ("logs").createDirectory().wasOk());
+    EXPECT_TRUE (folder.getChildFile ("Presets").createDirectory().wasOk());
+    EXPECT_TRUE (
+        folder.getChildFile ("settings.xml")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/ostrel.json\"/>\n"
+                              "  <VALUE name=\"quickStartSeen\" val=\"1\"/>\n"
+                              "  <VALUE name=\"criticalShown_9.9.9\" val=\"&lt;a&gt;&lt;?p?&gt;x&lt;/a&gt;\"/>\n"
+                              "  <VALUE name=\"favourites\" val=\"" +
+                              juce::String::repeatedString ("&amp;", 400000) + "\"/>\n</PROPERTIES>\n"));
+    for (const auto& pipe : { "logs/ostrel.log", ".settings.xml.lock", "Presets/Pipe.ostrel" })
+        EXPECT_EQ (::mkfifo (folder.getChildFile (pipe).getFullPathName().toRawUTF8(), 0644), 0) << pipe;
+    return home;
+}
+} // namespace
+
+// What a host does with either module in that home: makes an instance (which logs that it was made)
+// and opens its editor (which saves its settings). Neither may hang the host or lose a setting.
+TEST_F (RenderToolTest, HostileThingsInThePluginsFoldersHoldNoHostUp)
+{
+    constexpr int kRunPatienceMs = 60000;
+    const struct
+    {
+        const char* format;
+        const char* module;
+    } rows[] = { { "VST3", OSTREL_VST3_MODULE }, { "CLAP", OSTREL_CLAP_MODULE } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.format);
+        const auto home = hostileHome (folder.getChildFile (row.format));
+        const auto shot = folder.getChildFile (juce::String (row.format) + ".png");
+
+        // The tool's output is not read: a tool that hangs would hold its pipe open for ever.
+        juce::ChildProcess host;
+        ASSERT_TRUE (host.start (juce::StringArray { "env", "HOME=" + home.getFullPathName(), OSTREL_RENDER_TOOL,
+                                                     "--plugin", row.module, "--editor-shot", shot.getFullPathName() },
+                                 0));
+        const bool ended = host.waitForProcessToFinish (kRunPatienceMs);
+        if (!ended)
+            host.kill();
+        ASSERT_TRUE (ended) << "the host still waited after " << kRunPatienceMs / 1000 << " s";
+        EXPECT_EQ (host.getExitCode(), 0u);
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (shot).isValid()) << "the editor showed nothing";
+
+        const auto settings = juce::parseXML (home.getChildFile ("Vesk DSP/OSTREL/settings.xml"));
+        ASSERT_NE (settings, nullptr);
+        juce::StringPairArray values;
+        for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+            values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
+        EXPECT_EQ (values["favourites"].length(), 400000) << "a setting was lost";
+        EXPECT_EQ (values["criticalShown_9.9.9"], "<a><?p?>x</a>") << "a setting was lost or changed";
     }
 }

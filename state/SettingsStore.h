@@ -18,10 +18,12 @@
 // by the framework: its own writer does not notice a write cut short by a full disk and would
 // replace the file with the truncated one, losing the preset lists. Its save functions are
 // switched off on this object, so a call of saveIfNeeded() or save() on it writes nothing and
-// gives false whenever a change is unsaved, and its getFile() is empty. Each write reads the file again under a lock
-// between processes (lockFile()) and writes only the keys this process changed over what it finds, so no process undoes
-// another's settings. A file that cannot be read is never written over: the first write moves it aside to a dated name
-// beside it ("settings.unreadable-2026-11-06-140359.xml") and tells the reporter (setReporter).
+// gives false whenever a change is unsaved, and its getFile() is empty. Each write reads the file
+// again under a lock between processes (lockFile()) and writes only the keys this process changed
+// over what it finds, so no process undoes another's settings. A file that cannot be read (not
+// the format, not a regular file, or larger or fuller than any of ours) is never written over:
+// the first write moves it aside to a dated name beside it
+// ("settings.unreadable-2026-11-06-140359.xml") and tells the reporter (setReporter).
 //
 // Any thread but the audio thread: creation, release and save() are guarded by a process-wide
 // lock, the values by the property set's own lock, which is also held across each write so that

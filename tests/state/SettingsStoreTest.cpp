@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -645,9 +646,8 @@ TEST_F (SettingsStoreTest, HostileThingsInTheSettingsFolderHoldNothingUpAndLoseN
         { "a file larger than any of ours",
           []
           {
-              ostrel::test::writeRawText (settingsFile(), "<PROPERTIES><VALUE name=\"x\" val=\"" +
-                                                              juce::String::repeatedString ("x", 8 * 1024 * 1024) +
-                                                              "\"/></PROPERTIES>");
+              ostrel::test::writeRawText (settingsFile(), "<PROPERTIES/>");
+              ASSERT_EQ (::truncate (settingsFile().getFullPathName().toRawUTF8(), 8 * 1024 * 1024 + 1), 0);
           },
           true },
         // The framework's reader copied the whole value again for each escaped character.

@@ -5,7 +5,6 @@
 #include "browser/PresetBrowser.h"
 
 #include "state/PresetNames.h"
-#include "style/LookAndFeel.h"
 
 #include <algorithm>
 
@@ -142,7 +141,7 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& event)
         select (row);
         auto menu = rowMenu (row);
         menu.setLookAndFeel (&getLookAndFeel());
-        menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), vesk::redrawWhenMenuCloses (*this));
+        menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
         return;
     }
 

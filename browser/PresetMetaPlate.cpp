@@ -1,7 +1,6 @@
 #include "browser/PresetMetaPlate.h"
 
 #include "browser/PresetMetaPlateLayout.h"
-#include "style/LookAndFeel.h"
 #include "style/Palette.h"
 #include "style/Typefaces.h"
 
@@ -455,8 +454,7 @@ void PresetMetaPlate::showCategoryMenu()
     buildCategoryMenu().showMenuAsync (juce::PopupMenu::Options()
                                            .withTargetComponent (this)
                                            .withTargetScreenArea (localAreaToGlobal (categoryWellArea()).toNearestInt())
-                                           .withMinimumWidth (kMenuMinimumWidth),
-                                       vesk::redrawWhenMenuCloses (*this));
+                                           .withMinimumWidth (kMenuMinimumWidth));
 }
 
 void PresetMetaPlate::mouseDown (const juce::MouseEvent& event)

@@ -438,16 +438,14 @@ void OstrelEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
     }
     const juce::ScopedValueSetter<bool> showing (showingMenu, true);
     menu.showMenuAsync (options,
-                        vesk::redrawWhenMenuCloses (*this,
-                                                    [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
-                                                    {
-                                                        if (auto* e = safe.getComponent();
-                                                            e != nullptr && e->menuTooltipWindow != nullptr)
-                                                        {
-                                                            e->menuTooltipWindow->setLookAndFeel (nullptr);
-                                                            e->menuTooltipWindow.reset();
-                                                        }
-                                                    }));
+                        [safe = juce::Component::SafePointer<OstrelEditor> (this)] (int)
+                        {
+                            if (auto* e = safe.getComponent(); e != nullptr && e->menuTooltipWindow != nullptr)
+                            {
+                                e->menuTooltipWindow->setLookAndFeel (nullptr);
+                                e->menuTooltipWindow.reset();
+                            }
+                        });
 }
 
 void OstrelEditor::MenuLook::preparePopupMenuWindow (juce::Component& window)

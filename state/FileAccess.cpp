@@ -60,11 +60,6 @@ RegularFileRead readRegularFile (const juce::File& file, juce::int64 maxBytes)
 #else
 namespace
 {
-juce::String errorText (int error)
-{
-    return juce::String (std::strerror (error));
-}
-
 bool isAcceptedType (mode_t mode, bool allowFolder)
 {
     return S_ISREG (mode) || (allowFolder && S_ISDIR (mode));
@@ -92,6 +87,11 @@ bool readUpTo (int descriptor, juce::int64 limit, juce::MemoryBlock& bytes)
     return true;
 }
 } // namespace
+
+juce::String systemErrorText (int error)
+{
+    return juce::String (std::strerror (error));
+}
 
 int openWithoutWaiting (const char* path, int flags, mode_t mode, bool allowFolder)
 {
@@ -125,7 +125,7 @@ RegularFileRead readRegularFile (const juce::File& file, juce::int64 maxBytes)
     if (descriptor < 0)
     {
         const int error = errno;
-        result.problem = error == ENXIO ? juce::String ("not a file") : errorText (error);
+        result.problem = error == ENXIO ? juce::String ("not a file") : systemErrorText (error);
         if (error == ENOENT || error == ENOTDIR)
             result.outcome = RegularFileRead::Outcome::absent;
         else if (error == EACCES || error == EPERM)
@@ -142,11 +142,11 @@ RegularFileRead readRegularFile (const juce::File& file, juce::int64 maxBytes)
     };
     result.opened = ::fstat (descriptor, &result.info) == 0;
     if (!result.opened)
-        result.problem = errorText (errno);
+        result.problem = systemErrorText (errno);
     else if (static_cast<juce::int64> (result.info.st_size) > maxBytes)
         tooLarge();
     else if (!readUpTo (descriptor, maxBytes, result.bytes))
-        result.problem = errorText (errno);
+        result.problem = systemErrorText (errno);
     else if (static_cast<juce::int64> (result.bytes.getSize()) > maxBytes)
         tooLarge();
     else

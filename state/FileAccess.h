@@ -46,6 +46,9 @@ struct RegularFileRead
 RegularFileRead readRegularFile (const juce::File& file, juce::int64 maxBytes);
 
 #if !JUCE_WINDOWS
+// What the system says of an errno value, for a log line.
+juce::String systemErrorText (int error);
+
 // Opens the path for writing or for a lock without waiting for a reader or a device: with
 // O_NONBLOCK, and closed again at once unless it is a regular file (or, with allowFolder, a
 // folder). The flags are those of open(); mode is for O_CREAT. -1 with errno set when refused,

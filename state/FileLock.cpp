@@ -8,7 +8,6 @@
 
 #if !JUCE_WINDOWS
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -47,11 +46,6 @@ void leaveOthersATurn()
         std::this_thread::sleep_until (othersTurnEnds);
 }
 
-juce::String errorText (int error)
-{
-    return juce::String (std::strerror (error));
-}
-
 // The target, following links to what exists; an empty file is made only in the target's own
 // place. Only a regular file or a folder: opening a pipe would wait for a writer that may never
 // come.
@@ -67,7 +61,7 @@ int openTarget (const juce::File& target, juce::String& why)
         descriptor = openWithoutWaiting (path, O_RDONLY | O_CREAT | O_NOFOLLOW, kLockFileMode, allowFolder);
     }
     if (descriptor < 0)
-        why = "cannot open " + target.getFileName() + ": " + errorText (errno);
+        why = "cannot open " + target.getFileName() + ": " + systemErrorText (errno);
     return descriptor;
 }
 } // namespace
@@ -92,7 +86,7 @@ FileLock::FileLock (const juce::File& target, int timeoutMs)
             continue;
         if (error != EWOULDBLOCK)
         {
-            why = "cannot lock " + target.getFileName() + ": " + errorText (error);
+            why = "cannot lock " + target.getFileName() + ": " + systemErrorText (error);
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)

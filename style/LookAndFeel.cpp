@@ -51,6 +51,39 @@ VeskLookAndFeel::VeskLookAndFeel()
     setTooltipColours (*this);
 }
 
+namespace
+{
+// Watches one menu window and, when it hides or goes, has every other window of the plug-in drawn
+// again. Deletes itself with the window.
+class RedrawWhenMenuGoes final : private juce::ComponentListener
+{
+public:
+    static void watch (juce::Component& menuWindow) { menuWindow.addComponentListener (new RedrawWhenMenuGoes()); }
+
+private:
+    void componentVisibilityChanged (juce::Component& menuWindow) override
+    {
+        if (!menuWindow.isVisible())
+            redrawAllBut (menuWindow);
+    }
+
+    void componentBeingDeleted (juce::Component& menuWindow) override
+    {
+        redrawAllBut (menuWindow);
+        menuWindow.removeComponentListener (this);
+        delete this;
+    }
+
+    static void redrawAllBut (const juce::Component& menuWindow)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != &menuWindow && window->isShowing())
+                window->repaint();
+    }
+};
+} // namespace
+
 MenuLook::MenuLook()
 {
     setColour (juce::PopupMenu::backgroundColourId, palette::warm2.withAlpha ((juce::uint8) 0xe6));
@@ -83,6 +116,12 @@ juce::Font MenuLook::getAlertWindowFont()
 juce::Font MenuLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return uiFont (2, juce::jmin (14.0f, (float) buttonHeight * 0.5f), 0.1f);
+}
+
+void MenuLook::preparePopupMenuWindow (juce::Component& window)
+{
+    VeskLookAndFeel::preparePopupMenuWindow (window);
+    RedrawWhenMenuGoes::watch (window);
 }
 
 void MenuLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
@@ -175,15 +214,4 @@ TooltipLook::TooltipLook()
     setTooltipColours (*this);
 }
 
-std::function<void (int)> redrawWhenMenuCloses (juce::Component& shownOver, std::function<void (int)> then)
-{
-    return [window = juce::Component::SafePointer<juce::Component> (shownOver.getTopLevelComponent()),
-            then = std::move (then)] (int result)
-    {
-        if (then)
-            then (result);
-        if (auto* top = window.getComponent())
-            top->repaint();
-    };
-}
 } // namespace vesk

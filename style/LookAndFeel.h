@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 // The look-and-feel classes that give the framework's own widgets the product's colours. The
 // editor makes a MenuLook its own and the framework's default look (popup menus, alert windows
 // and every view without a look of its own use it) and gives a TooltipLook to its tooltip window.
@@ -18,11 +16,16 @@ public:
 };
 
 // VeskLookAndFeel that draws popup menus as dark glass panels with engraved capitals. Rows are
-// measured and drawn in capitals; a row's shortcut text is its right-hand text.
+// measured and drawn in capitals; a row's shortcut text is its right-hand text. When one of its
+// menu windows goes, the plug-in's other windows draw again: the framework redraws what a closed
+// window uncovers only as the display reports it, and where a row's action opens a dialog window
+// the closed menu stayed drawn over the editor until the pointer moved.
 class MenuLook : public VeskLookAndFeel
 {
 public:
     MenuLook();
+
+    void preparePopupMenuWindow (juce::Component&) override;
 
     void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
                                              const juce::PopupMenu::Options&) override;
@@ -50,10 +53,4 @@ class TooltipLook : public juce::LookAndFeel_V4
 public:
     TooltipLook();
 };
-
-// A menu's closing callback for a menu shown over the component: it calls `then` with the result,
-// when given, and draws the component's window again, where the menu covered it. The framework
-// redraws what a closed window uncovers only as the display reports it, and where a row's action
-// opens a dialog window the closed menu stayed drawn over the editor until the pointer moved.
-std::function<void (int)> redrawWhenMenuCloses (juce::Component& shownOver, std::function<void (int)> then = {});
 } // namespace vesk

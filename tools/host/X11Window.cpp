@@ -366,10 +366,7 @@ void address (Event& event, int type, Display* display, const EventTarget& targe
     event.y_root = target.rootY;
     event.same_screen = True;
 }
-} // namespace
 
-namespace
-{
 // Sends a press or release of the button to the target; the release carries the button's own
 // mask, as the state before it. Buttons 4 and 5 are the wheel.
 bool sendButton (Display* display, const EventTarget& target, int type, int button)

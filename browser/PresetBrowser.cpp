@@ -78,16 +78,50 @@ void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area
 
 // A description as its tooltip shows it: its first few lines, and no more characters than a few
 // lines of the tooltip hold. A description from a file may run to thousands of lines, and the
-// tooltip would be as tall as the screen.
+// tooltip would be as tall as the screen. The framework wraps a tooltip's lines at white space
+// alone, and no wider than 400 pixels, so a run without any (a link, a line of dashes) starts a
+// new line after as many of the widest characters as fit in that: the tooltip would otherwise be
+// as wide as its longest run, the editor's width and more.
 juce::String tooltipOf (const juce::String& description)
 {
     constexpr int kMaxLines = 6;
     constexpr int kMaxChars = 480;
+    constexpr int kMaxRunChars = 30;
     const auto ellipsis = utf8 ("\xe2\x80\xa6");
 
-    auto lines = juce::StringArray::fromLines (description);
-    const bool cut = lines.size() > kMaxLines;
-    lines.removeRange (kMaxLines, lines.size());
+    juce::StringArray lines;
+    const auto add = [&lines] (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end)
+    {
+        if (lines.size() == kMaxLines)
+            return false;
+        lines.add (juce::String (start, end));
+        return true;
+    };
+    bool cut = false;
+    for (const auto& line : juce::StringArray::fromLines (description))
+    {
+        auto start = line.getCharPointer();
+        int run = 0;
+        for (auto p = start; !cut;)
+        {
+            if (p.isEmpty())
+            {
+                cut = !add (start, p);
+                break;
+            }
+            const auto here = p;
+            run = juce::CharacterFunctions::isWhitespace (p.getAndAdvance()) ? 0 : run + 1;
+            if (run > kMaxRunChars)
+            {
+                cut = !add (start, here);
+                start = here;
+                run = 1;
+            }
+        }
+        if (cut)
+            break;
+    }
+
     auto shown = lines.joinIntoString ("\n");
     if (shown.length() > kMaxChars)
         return shown.substring (0, kMaxChars - 1).trimEnd() + ellipsis;

@@ -124,7 +124,7 @@ OstrelEditor::OstrelEditor (OstrelProcessor& p)
 
 OstrelEditor::~OstrelEditor()
 {
-    releaseHeldButtons();
+    heldPress.note (*this);
     stopTimer();
     processor.switchDeltaOff();
     processor.platform.changes.removeChangeListener (this);
@@ -156,25 +156,33 @@ OstrelEditor::~OstrelEditor()
     setLookAndFeel (nullptr);
 }
 
-void OstrelEditor::releaseHeldButtons()
+void OstrelEditor::HeldPress::note (juce::Component& editor)
 {
-    // A host may close the editor while the user still holds a knob. The framework's mouse
-    // source would keep the button down for as long as the process lives, and take the first
-    // press in the next editor for part of that old drag. The button comes up here, through this
-    // editor's window while it still has one, so that the control that holds the drag ends it.
-    auto* peer = getPeer();
+    peer = editor.getPeer();
     if (peer == nullptr)
         return;
     for (auto& source : juce::Desktop::getInstance().getMouseSources())
-    {
-        auto* held = source.getComponentUnderMouse();
-        if (!source.isDragging() || held == nullptr || (held != this && !isParentOf (held)))
-            continue;
-        peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()),
-                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(), source.getCurrentPressure(),
-                                source.getCurrentOrientation(), juce::Time::currentTimeMillis(), {}, source.getIndex());
-    }
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        if (auto* held = source.getComponentUnderMouse();
+            source.isDragging() && held != nullptr && (held == &editor || editor.isParentOf (held)))
+            sources.push_back (source.getIndex());
+}
+
+OstrelEditor::HeldPress::~HeldPress()
+{
+    if (sources.empty() || !juce::ComponentPeer::isValidPeer (peer))
+        return;
+    // The release comes through the editor's own window, which outlives it, at a point far
+    // outside every window: no component is under it to take the release or the move after it.
+    const juce::Point<float> nowhere { -1.0e6f, -1.0e6f };
+    auto& desktop = juce::Desktop::getInstance();
+    const auto released = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    for (const auto index : sources)
+        if (auto* source = desktop.getMouseSource (index); source != nullptr && source->isDragging())
+            peer->handleMouseEvent (source->getType(), nowhere, released, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis(), {},
+                                    index);
+    // The button's release will never reach the process either; the next move would press it.
+    juce::ModifierKeys::currentModifiers = released;
 }
 
 //==============================================================================

@@ -120,13 +120,35 @@ public:
     juce::TooltipWindow* getMenuTooltipWindow() const noexcept { return menuTooltipWindow.get(); }
 
 private:
+    // A press the host cuts short by closing the editor while the user still holds the button:
+    // its release never reaches the process, and the framework's mouse source would keep the
+    // button down, taking the next press in any editor for part of the old drag. The press is
+    // noted as the editor starts to go and let go of once its controls have gone, so that the
+    // release reaches none of them: a key held down clicks nothing, and a knob's drag ends its
+    // gesture as the knob goes. Only a press held on this editor is let go of; one held elsewhere
+    // in the process goes on.
+    class HeldPress
+    {
+    public:
+        HeldPress() = default;
+        ~HeldPress();
+        void note (juce::Component& editor);
+
+    private:
+        juce::ComponentPeer* peer = nullptr;
+        std::vector<int> sources;
+
+        JUCE_DECLARE_NON_COPYABLE (HeldPress)
+    };
+
     // The editor's menu look. It also notes each menu window opened from this editor, so that the
     // editor closes its own menus when it goes and leaves those of other instances open.
     class MenuLook final : public vesk::MenuLook
     {
     public:
         explicit MenuLook (OstrelEditor& owner)
-            : editor (owner)
+            : vesk::MenuLook (&owner)
+            , editor (owner)
         {
         }
         void preparePopupMenuWindow (juce::Component&) override;
@@ -148,8 +170,6 @@ private:
     // a view of its own opens under the pointer or the keyboard focus.
     bool opensMenuNow() const;
     void dismissOwnMenus();
-    // Lets go of a mouse button still held on this editor, as the host closes it mid-drag.
-    void releaseHeldButtons();
     void storeUiSize (float scale);
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> size);
     void closeLater (std::function<void (OstrelEditor&)> action);
@@ -167,6 +187,8 @@ private:
                            std::function<void (const juce::File&)> done);
 
     OstrelProcessor& processor;
+    // Before every component: members go in the reverse order, so this goes after them all.
+    HeldPress heldPress;
     MenuLook menuLook { *this };
     vesk::TooltipLook tooltipLook;
     vesk::online::EditorLink link;

@@ -16,11 +16,13 @@ bool writePresetFile (const juce::File& file, const PresetData& preset);
 
 // Empty when the file is missing, a folder, over 1 MiB, not XML, XML that parseUntrustedXml
 // refuses (a DTD or entities among other things), or has another root element. The text is UTF-8,
-// after a byte order mark or without one, or UTF-16 after its byte order mark; a file that is not
-// strictly so is refused rather than read as some other encoding. The text ends at the first zero
-// (a zero unit in UTF-16), as it does for the parser. Files come from other people, so nothing in
-// one can make the reader fetch other files, expand text without bound, fail to finish or write
-// past the end of a buffer.
+// after a byte order mark or without one, or UTF-16 after its byte order mark (refused when a
+// surrogate lacks its partner or the text ends in half a unit). Text that is not strictly UTF-8 is
+// read as Windows code page 1252, as the framework reads a text file: presets made by hand often
+// are in it. Overlong UTF-8 forms are read so too, and come out as the code page characters of
+// their bytes. The text ends at the first zero (a zero unit in UTF-16), as it does for the
+// parser. Files come from other people, so nothing in one can make the reader fetch other files,
+// expand text without bound, fail to finish or write past the end of a buffer.
 std::optional<PresetData> readPresetFile (const juce::File& file);
 
 // Tags from a text split at "," and ";" (not inside double quotes), "#" prefixes dropped,

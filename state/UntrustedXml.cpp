@@ -147,6 +147,40 @@ private:
         return std::move (finished.element);
     }
 
+    // Where a piece of markup next starts in the text, remembered. The reader looks ahead for the
+    // end of a comment, of a processing instruction, of a closing tag and of an entity's name,
+    // and may ask again from within a stretch it has already looked through: it reads on after an
+    // entity without its ";" and asks again at the next "&", and a closing tag without its ">" is
+    // looked for again at each level it closes. What one search found holds for every point
+    // between where it began and what it found (the end of the text, when it found nothing), so
+    // no stretch is looked through again and again. The markup is ASCII, which UTF-8 holds only
+    // as itself: finding its bytes finds its characters.
+    class NextMarkup
+    {
+    public:
+        explicit NextMarkup (const char* markupToFind)
+            : markup (markupToFind)
+        {
+        }
+
+        // Where the markup first starts at or after this point, or null when it does not.
+        const char* from (Text at)
+        {
+            const auto* point = at.getAddress();
+            if (searchedFrom == nullptr || point < searchedFrom || (found != nullptr && point > found))
+            {
+                searchedFrom = point;
+                found = std::strstr (point, markup);
+            }
+            return found;
+        }
+
+    private:
+        const char* const markup;
+        const char* searchedFrom = nullptr;
+        const char* found = nullptr;
+    };
+
     static bool isNameCharacter (juce::juce_wchar c)
     {
         constexpr juce::juce_wchar kFirstNonTableCharacter = 160;
@@ -223,25 +257,25 @@ private:
             if (input[1] == '!' && input[2] == '-' && input[3] == '-')
             {
                 input += 4;
-                const auto close = input.indexOf (Ascii ("-->"));
-                if (close < 0)
+                const auto* close = commentEnd.from (input);
+                if (close == nullptr)
                 {
                     outOfData = true;
                     return;
                 }
-                input += close + 3;
+                input = Text (close + 3);
                 continue;
             }
             if (input[1] == '?')
             {
                 input += 2;
-                const auto close = input.indexOf (Ascii ("?>"));
-                if (close < 0)
+                const auto* close = instructionEnd.from (input);
+                if (close == nullptr)
                 {
                     outOfData = true;
                     return;
                 }
-                input += close + 2;
+                input = Text (close + 2);
                 continue;
             }
             return;
@@ -334,18 +368,16 @@ private:
         else
         {
             // A name the reader does not know stands for itself, without "&" and ";".
-            const auto nameStart = input;
-            const auto semicolon = input.indexOf ((juce::juce_wchar) ';');
-            if (semicolon < 0)
+            const auto* semicolon = entityEnd.from (input);
+            if (semicolon == nullptr)
             {
                 outOfData = true;
                 out += '&';
             }
             else
             {
-                input += semicolon;
-                appendBytes (out, nameStart, input);
-                ++input;
+                appendBytes (out, input, Text (semicolon));
+                input = Text (semicolon + 1);
                 errorOccurred = false;
             }
         }
@@ -486,9 +518,8 @@ private:
         {
             if (input[1] == '/')
             {
-                const auto close = input.indexOf ((juce::juce_wchar) '>');
-                if (close >= 0)
-                    input += close + 1;
+                if (const auto* close = tagEnd.from (input))
+                    input = Text (close + 1);
                 return Child::end;
             }
             if (input[1] == '!' && juce::CharacterFunctions::compareUpTo (input + 2, Ascii ("[CDATA["), 7) == 0)
@@ -530,10 +561,10 @@ private:
                 if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                 {
                     input += 4;
-                    const auto close = input.indexOf (Ascii ("-->"));
-                    if (close < 0)
+                    const auto* close = commentEnd.from (input);
+                    if (close == nullptr)
                         return runOutOfText();
-                    input += close + 3;
+                    input = Text (close + 3);
                     continue;
                 }
                 break;
@@ -581,6 +612,10 @@ private:
     }
 
     Text input;
+    NextMarkup commentEnd { "-->" };
+    NextMarkup instructionEnd { "?>" };
+    NextMarkup tagEnd { ">" };
+    NextMarkup entityEnd { ";" };
     bool outOfData = false;
     // The framework reader's error flag, set and cleared as it sets and clears its own.
     bool errorOccurred = false;

@@ -53,38 +53,52 @@ VeskLookAndFeel::VeskLookAndFeel()
 
 namespace
 {
-// Watches one menu window and, when it hides or goes, has every other window of the plug-in drawn
-// again. Deletes itself with the window.
+// Watches one menu window and, when it hides or goes, has the view it was opened over draw again
+// what it covered. Deletes itself with the window.
 class RedrawWhenMenuGoes final : private juce::ComponentListener
 {
 public:
-    static void watch (juce::Component& menuWindow) { menuWindow.addComponentListener (new RedrawWhenMenuGoes()); }
+    static void watch (juce::Component& menuWindow, juce::Component& owner)
+    {
+        menuWindow.addComponentListener (new RedrawWhenMenuGoes (owner));
+    }
 
 private:
+    explicit RedrawWhenMenuGoes (juce::Component& ownerToRedraw)
+        : owner (&ownerToRedraw)
+    {
+    }
+
     void componentVisibilityChanged (juce::Component& menuWindow) override
     {
         if (!menuWindow.isVisible())
-            redrawAllBut (menuWindow);
+            redrawCovered (menuWindow);
     }
 
     void componentBeingDeleted (juce::Component& menuWindow) override
     {
-        redrawAllBut (menuWindow);
+        redrawCovered (menuWindow);
         menuWindow.removeComponentListener (this);
         delete this;
     }
 
-    static void redrawAllBut (const juce::Component& menuWindow)
+    void redrawCovered (const juce::Component& menuWindow) const
     {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = desktop.getComponent (i); window != &menuWindow && window->isShowing())
-                window->repaint();
+        auto* view = owner.getComponent();
+        if (view == nullptr || !view->isShowing())
+            return;
+        const auto covered =
+            view->getLocalArea (nullptr, menuWindow.getScreenBounds()).getIntersection (view->getLocalBounds());
+        if (!covered.isEmpty())
+            view->repaint (covered);
     }
+
+    juce::Component::SafePointer<juce::Component> owner;
 };
 } // namespace
 
-MenuLook::MenuLook()
+MenuLook::MenuLook (juce::Component* ownerToRedraw)
+    : ownerView (ownerToRedraw)
 {
     setColour (juce::PopupMenu::backgroundColourId, palette::warm2.withAlpha ((juce::uint8) 0xe6));
     setColour (juce::PopupMenu::textColourId, palette::warmCream);
@@ -121,7 +135,8 @@ juce::Font MenuLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
 void MenuLook::preparePopupMenuWindow (juce::Component& window)
 {
     VeskLookAndFeel::preparePopupMenuWindow (window);
-    RedrawWhenMenuGoes::watch (window);
+    if (ownerView != nullptr)
+        RedrawWhenMenuGoes::watch (window, *ownerView);
 }
 
 void MenuLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,

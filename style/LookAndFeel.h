@@ -17,13 +17,15 @@ public:
 
 // VeskLookAndFeel that draws popup menus as dark glass panels with engraved capitals. Rows are
 // measured and drawn in capitals; a row's shortcut text is its right-hand text. When one of its
-// menu windows goes, the plug-in's other windows draw again: the framework redraws what a closed
-// window uncovers only as the display reports it, and where a row's action opens a dialog window
-// the closed menu stayed drawn over the editor until the pointer moved.
+// menu windows hides or goes, the view the look belongs to draws again what the menu covered of
+// it: the framework redraws what a closed window uncovers only as the display reports it, and
+// where a row's action opens a dialog window the closed menu stayed drawn over the editor until
+// the pointer moved. Nothing else is drawn again, other instances' editors least of all.
 class MenuLook : public VeskLookAndFeel
 {
 public:
-    MenuLook();
+    // The view whose menus this look draws, or null for none to draw again.
+    explicit MenuLook (juce::Component* ownerView = nullptr);
 
     void preparePopupMenuWindow (juce::Component&) override;
 
@@ -45,6 +47,9 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+private:
+    juce::Component* const ownerView;
 };
 
 // The framework's V4 look with a light paper tooltip, dark ink and no outline.

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     juce-modules-source dpf-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    libxext-dev libxcomposite-dev libasound2-dev libcurl4-openssl-dev libhwy-dev
+    libxext-dev libxcomposite-dev libxdamage-dev libasound2-dev libcurl4-openssl-dev libhwy-dev
     libgtest-dev libbenchmark-dev xvfb fonts-dejavu-core
     clang clang-format libclang-rt-14-dev
 )

@@ -4,6 +4,7 @@
 #include "browser/PresetBrowser.h"
 
 #include "style/GlassSettings.h"
+#include "style/LookAndFeel.h"
 #include "style/Palette.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/support/RecordingGraphics.h"
@@ -342,8 +343,9 @@ TEST (PresetBrowserView, TooltipsNameEachButtonAndTheHoveredPreset)
     browser.mouseMove (ostrel::test::mouseAt (browser, ostrel::test::rowPoint (browser, 5)));
     EXPECT_EQ (browser.getHoverRow(), -1) << "past the last row";
 
-    // A description from a file may run to thousands of lines, or one line without end: the
-    // tooltip shows the first few lines, with an ellipsis for the rest.
+    // A description from a file may run to thousands of lines, or one line without end, with or
+    // without a space: the tooltip shows the first few lines, with an ellipsis for the rest, no
+    // wider than the framework lays out a tooltip of words (400 pixels and its margins).
     const struct
     {
         const char* name;
@@ -352,7 +354,11 @@ TEST (PresetBrowserView, TooltipsNameEachButtonAndTheHoveredPreset)
     } longOnes[] = {
         { "3000 lines", juce::String::repeatedString ("line\n", 3000), "line\nline\nline\nline\nline\nline" },
         { "one line of 100000 characters", juce::String::repeatedString ("word ", 20000), "word word" },
+        { "one word of 3000 characters", juce::String::repeatedString ("W", 3000), "WWW" },
+        { "a link among words", "see " + juce::String::repeatedString ("example/", 60) + " for more", "see example/" },
     };
+    constexpr int kWidestTooltip = 414;
+    vesk::TooltipLook look;
     for (const auto& longOne : longOnes)
     {
         library.rows[0].description = longOne.description;
@@ -363,6 +369,7 @@ TEST (PresetBrowserView, TooltipsNameEachButtonAndTheHoveredPreset)
         EXPECT_TRUE (tip.endsWith (utf8 ("\xe2\x80\xa6"))) << longOne.name;
         EXPECT_LE (juce::StringArray::fromLines (tip).size(), 6) << longOne.name;
         EXPECT_LE (tip.length(), 480) << longOne.name;
+        EXPECT_LE (look.getTooltipBounds (tip, {}, { 0, 0, 1000, 500 }).getWidth(), kWidestTooltip) << longOne.name;
     }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "tests/support/MessagePump.h"
 #include "tools/host/X11Window.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace ostrel::test
@@ -16,6 +20,48 @@ namespace ostrel::test
 inline juce::Point<int> nextPresetKey()
 {
     return { 435, 19 };
+}
+
+// The top bar's keys a user presses on a preset or a slot, by the name they show, each with its
+// area on the bar: the previous preset (x 114, 22 x 23), SAVE (x 482, 40 x 23) and slot B
+// (x 869, 24 x 23, at the editor's 1000 pixels), all from y 8.
+struct TopBarKey
+{
+    const char* name;
+    juce::Rectangle<int> area;
+
+    juce::Point<int> centre() const { return area.getCentre(); }
+};
+
+inline const TopBarKey kPreviousPresetKey { "<", { 114, 8, 22, 23 } };
+inline const TopBarKey kSaveKey { "SAVE", { 482, 8, 40, 23 } };
+inline const TopBarKey kSlotBKey { "B", { 869, 8, 24, 23 } };
+
+// Those keys with what a click on each does on a user preset: SAVE writes the preset's file, the
+// others mark the host's session as changed.
+struct KeyClick
+{
+    const TopBarKey& key;
+    bool marksTheSession;
+};
+inline const KeyClick kPresetAndSlotKeyClicks[] {
+    { kSaveKey, false },
+    { kPreviousPresetKey, true },
+    { kSlotBKey, true },
+};
+
+// Whether the window shows anything else within the area than the capture did.
+inline bool areaChanged (host::X11Window& window, const host::X11Pixels& before, juce::Rectangle<int> area)
+{
+    host::X11Pixels now;
+    std::string error;
+    if (!window.capture (now, error) || now.width != before.width || now.height != before.height)
+        return false;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (now.at (x, y) != before.at (x, y))
+                return true;
+    return false;
 }
 
 // The centre of a knob of the front panel, from the layout that the build draws with the
@@ -46,6 +92,77 @@ inline bool aMenuOpened (const std::vector<host::X11Window::ScreenWindow>& befor
             std::none_of (before.begin(), before.end(), [&shown] (const auto& old) { return old.id == shown.id; }))
             return true;
     return false;
+}
+
+// Opens the main menu over one editor and closes it again, a few times, while another editor's
+// window is open beside it, as a user does in one of several instances. The editor the menu was
+// opened over draws again what the menu covered of it; the other one draws nothing. The other
+// must hold still but for what the test does (CLEAN, no audio). step turns the host's loop;
+// settle returns once the plug-in's timers have turned, false when they never did.
+template <typename Step, typename Settle>
+::testing::AssertionResult menusCloseWithoutDrawingElsewhere (host::X11Window& shown, host::X11Window& other,
+                                                              Step&& step, Settle&& settle, int patienceMs)
+{
+    constexpr int kMenuX = 973, kMenuY = 20, kTopBarHeight = 40, kCycles = 3;
+    const auto until = [&] (auto&& holds) { return waitUntil (holds, step, patienceMs); };
+    if (!shown.countDrawing() || !other.countDrawing())
+        return ::testing::AssertionFailure() << "the X server counts no drawing (no Damage extension)";
+
+    // What the other's opening set off (the lamps coming up, the first look at the top bar, a
+    // whole redraw the framework makes of every window once they are up) is over once two turns
+    // of the plug-in's timers in a row draw nothing in it: a running animation draws at every turn.
+    const auto stillBy = juce::Time::getMillisecondCounterHiRes() + patienceMs * testTimeScale();
+    for (int stillTurns = 0; stillTurns < 2;)
+    {
+        if (!settle())
+            return ::testing::AssertionFailure() << "the plug-in's timers never turned";
+        stillTurns = other.takeDrawnAreas().empty() ? stillTurns + 1 : 0;
+        if (juce::Time::getMillisecondCounterHiRes() > stillBy)
+            return ::testing::AssertionFailure() << "the other editor never held still";
+    }
+
+    const auto windowsBefore = shown.otherScreenWindows().size();
+    juce::Rectangle<int> covered;
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+    {
+        if (!shown.click (kMenuX, kMenuY) || !until ([&] { return shown.otherScreenWindows().size() > windowsBefore; }))
+            return ::testing::AssertionFailure() << "the main menu did not open";
+        const auto menu = shown.otherScreenWindows().back();
+        covered = juce::Rectangle<int> (menu.x, menu.y, menu.width, menu.height)
+                      .getIntersection ({ 0, kTopBarHeight, shown.width(), shown.height() - kTopBarHeight });
+        if (!shown.pressKey (kMenuX, kMenuY, "Escape") ||
+            !until ([&] { return shown.otherScreenWindows().size() == windowsBefore; }))
+            return ::testing::AssertionFailure() << "the main menu did not close";
+    }
+    if (covered.isEmpty())
+        return ::testing::AssertionFailure() << "the menu never covered the panel";
+
+    // The editor under the menu draws again all it covered; then the pointer passes over one of
+    // its keys, which it draws lit. What it drew before that has reached the X server by then, and
+    // so has anything drawn in the other editor at the same time.
+    std::vector<host::X11Window::Area> drawn;
+    const auto drewAll = [&] (juce::Rectangle<int> area)
+    {
+        const auto more = shown.takeDrawnAreas();
+        drawn.insert (drawn.end(), more.begin(), more.end());
+        return std::any_of (drawn.begin(), drawn.end(),
+                            [&area] (const auto& a)
+                            { return juce::Rectangle<int> (a.x, a.y, a.width, a.height).contains (area); });
+    };
+    if (!until ([&] { return drewAll (covered); }))
+        return ::testing::AssertionFailure() << "the editor never drew again what the menu covered";
+    const auto key = kSaveKey.area;
+    if (!shown.hover (key.getCentreX(), key.getCentreY()) || !until ([&] { return drewAll (key); }))
+        return ::testing::AssertionFailure() << "the key under the pointer never lit";
+
+    const auto elsewhere = other.takeDrawnAreas();
+    if (elsewhere.empty())
+        return ::testing::AssertionSuccess();
+    long pixels = 0;
+    for (const auto& area : elsewhere)
+        pixels += (long) area.width * area.height;
+    return ::testing::AssertionFailure() << "the other editor drew " << elsewhere.size() << " times, " << pixels
+                                         << " pixels, while menus closed over this one";
 }
 
 // The mouse buttons as X11 numbers them.

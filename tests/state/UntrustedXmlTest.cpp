@@ -190,6 +190,14 @@ TEST (UntrustedXml, ReadsWhatItAcceptsAsTheFrameworksParserDoes)
         "<a b=\"&#1a;&#;&#x41 z&#xZ;&#0;&#0000000000001;\"/>",
         "<a b=\"&foo;&bar\"/>",
         "<a b=\"&foo\" c=\"x;\"/>",
+        "<a>&x&y;z&w</a>",
+        "<a>&x;&y</a>&z;",
+        "<a>&x</a><!-- ; -->",
+        "<a><b></b </a>",
+        "<a><b><c></d",
+        "<a> <!-- c --> x <!-- d --> <b/></a>",
+        "<a><b><!-- c</b></a>",
+        "<a><b><?p</b></a>",
         "<a>  </a>",
         "<a> t &amp; u\r\nv\rw </a>",
         "<a>&#x20;&#32;</a>",
@@ -285,34 +293,55 @@ TEST (UntrustedXml, ReadsWhatItAcceptsAsTheFrameworksParserDoes)
     EXPECT_EQ (odd->getStringAttribute ("b"), juce::String::fromUTF8 ("\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd"));
 }
 
-// One value of many escaped characters: the framework's parser copies the whole value again for
-// each of them, and a host state or settings file of a few megabytes took it minutes. The bound
-// is only a guard against that, far above what the reader takes even in a sanitizer build.
+// Shapes of text that the framework's parser takes time for that grows faster than the text: one
+// value of many escaped characters (it copies the whole value again for each of them), and text
+// that makes it look ahead through the rest of the document again and again (an entity without
+// its ";" asks at every "&", and a closing tag, comment or instruction without its end is asked
+// for at every level it closes). Host states and settings files of a few megabytes, and a preset
+// file at its 1 MiB limit, took it minutes. The bound is only a guard against that, far above what
+// the reader takes even in a sanitizer build; the benchmark shows the growth.
 TEST (UntrustedXml, ReadingTimeGrowsWithTheTextAlone)
 {
     constexpr int kEscapes = 4 * 1024 * 1024;
+    constexpr int kPresetLimit = 1024 * 1024;
     constexpr double kHangGuardSeconds = 30.0;
+    const auto deep = [] (const juce::String& inside)
+    { return juce::String::repeatedString ("<a>", kelvra::kMaxXmlNestingDepth) + inside; };
+    const auto subText = [] (const juce::XmlElement& xml) { return xml.getAllSubText().length(); };
     const struct
     {
         const char* name;
         juce::String text;
-        std::function<int (const juce::XmlElement&)> lengthRead;
+        std::function<int (const juce::XmlElement&)> lengthRead; // null: the text is refused
         int expectedLength;
     } rows[] = {
         { "an attribute", "<a v=\"" + juce::String::repeatedString ("&amp;", kEscapes) + "\"/>",
           [] (const juce::XmlElement& xml) { return xml.getStringAttribute ("v").length(); }, kEscapes },
-        { "text", "<a>" + juce::String::repeatedString ("x&lt;", kEscapes / 2) + "</a>",
-          [] (const juce::XmlElement& xml) { return xml.getAllSubText().length(); }, kEscapes },
+        { "text", "<a>" + juce::String::repeatedString ("x&lt;", kEscapes / 2) + "</a>", subText, kEscapes },
         { "many children", "<a>" + juce::String::repeatedString ("<b/>", kEscapes / 4) + "</a>",
           [] (const juce::XmlElement& xml) { return xml.getNumChildElements(); }, kEscapes / 4 },
+        // Refused, as the framework's parser refuses it, once it has looked ahead for the ";".
+        { "entities without a \";\" at the preset file limit",
+          "<a>" + juce::String::repeatedString ("&a", kPresetLimit / 2 - 4) + "</a>", nullptr, 0 },
+        { "entities without a \";\"", "<a>" + juce::String::repeatedString ("&a", kEscapes) + "</a>", nullptr, 0 },
+        { "a closing tag without its end", deep ("</a" + juce::String::repeatedString ("x", kEscapes)), subText, 0 },
+        { "a comment without its end", deep ("<!--" + juce::String::repeatedString ("x", kEscapes)), nullptr, 0 },
+        { "an instruction without its end", deep ("<?" + juce::String::repeatedString ("x", kEscapes)), nullptr, 0 },
     };
     for (const auto& row : rows)
     {
         const auto start = std::chrono::steady_clock::now();
         const auto xml = kelvra::parseUntrustedXml (row.text);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        ASSERT_NE (xml, nullptr) << row.name;
-        EXPECT_EQ (row.lengthRead (*xml), row.expectedLength) << row.name;
+        if (row.lengthRead == nullptr)
+        {
+            EXPECT_EQ (xml, nullptr) << row.name;
+        }
+        else
+        {
+            ASSERT_NE (xml, nullptr) << row.name;
+            EXPECT_EQ (row.lengthRead (*xml), row.expectedLength) << row.name;
+        }
         EXPECT_LT (took.count(), kHangGuardSeconds) << row.name;
     }
 

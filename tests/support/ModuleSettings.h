@@ -26,6 +26,24 @@ inline void writeModuleSettings (bool quickStartSeen = true)
         false, false, "\n");
 }
 
+// A user preset's file in the plug-in's presets folder, as the plug-in names it.
+inline juce::File moduleUserPresetFile (const juce::String& name)
+{
+    return moduleSettingsFile().getSiblingFile ("Presets").getChildFile (name + ".ostrel");
+}
+
+// A user preset file of that name as a user's earlier save left it, holding drive alone.
+inline juce::File writeModuleUserPreset (const juce::String& name, double drive)
+{
+    const auto file = moduleUserPresetFile (name);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OSTRELPRESET drive=\"" +
+                              juce::String (drive, 1) + "\" presetName=\"" + name +
+                              "\" presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\n",
+                          false, false, "\n");
+    return file;
+}
+
 // A yes/no setting as the file on disk holds it now.
 inline bool moduleSettingsFlag (const char* key)
 {

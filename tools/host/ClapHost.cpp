@@ -669,7 +669,8 @@ void ClapHost::releaseGui()
 
 void ClapHost::closeGui()
 {
-    if (guiCreated && guiExtension != nullptr && window != nullptr && window->isShown())
+    if (options.hideGuiBeforeDestroying && guiCreated && guiExtension != nullptr && window != nullptr &&
+        window->isShown())
         guiExtension->hide (instance);
     releaseGui();
 }

@@ -104,6 +104,8 @@ struct ClapHostOptions
     bool stopBeforeDeactivating = true;
     // destroy closes the editor first; a careless host leaves that to the plug-in.
     bool closeGuiBeforeDestroying = true;
+    // closeGui hides the editor before destroying it; some hosts destroy a shown editor at once.
+    bool hideGuiBeforeDestroying = true;
     // How the host answers the plug-in's requests to resize its editor's window.
     bool acceptResizeRequests = true;
     // A HiDPI host tells the editor its scale (set_scale) right after creating it; 0: it does not.

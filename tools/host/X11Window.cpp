@@ -3,11 +3,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace ostrel::host
 {
@@ -103,6 +105,11 @@ std::unique_ptr<X11Window> X11Window::open (int width, int height, const std::st
         XCompositeRedirectWindow (display, created->window, CompositeRedirectAutomatic);
         created->offScreenCopy = true;
     }
+    // What is drawn is followed from the start: the server has the windows inside drawn again
+    // whole when it begins to follow them, which would otherwise land in the middle of a count.
+    int damageErrorBase = 0;
+    if (XDamageQueryExtension (display, &created->damageEventBase, &damageErrorBase) != 0)
+        created->damage = XDamageCreate (display, created->window, XDamageReportRawRectangles);
     XSync (display, False);
     return created;
 }
@@ -111,6 +118,8 @@ X11Window::~X11Window()
 {
     if (connection != nullptr && connection->display != nullptr && window != 0)
     {
+        if (damage != 0)
+            XDamageDestroy (connection->display, damage);
         XDestroyWindow (connection->display, window);
         XSync (connection->display, False);
     }
@@ -157,6 +166,13 @@ void X11Window::processEvents()
     {
         XEvent event;
         XNextEvent (display, &event);
+        if (damage != 0 && event.type == damageEventBase + XDamageNotify)
+        {
+            const auto& drawn = reinterpret_cast<const XDamageNotifyEvent&> (event);
+            if (counting)
+                drawnAreas.push_back ({ drawn.area.x, drawn.area.y, drawn.area.width, drawn.area.height });
+            continue;
+        }
         if (event.xany.window != window)
             continue;
         if (event.type == MapNotify && event.xmap.window == window)
@@ -164,6 +180,25 @@ void X11Window::processEvents()
         else if (event.type == UnmapNotify && event.xunmap.window == window)
             mapped = false;
     }
+}
+
+bool X11Window::countDrawing()
+{
+    if (damage == 0)
+        return false;
+    XSync (connection->display, False);
+    processEvents();
+    counting = true;
+    drawnAreas.clear();
+    return true;
+}
+
+std::vector<X11Window::Area> X11Window::takeDrawnAreas()
+{
+    // The round trip brings every event the server has sent so far.
+    XSync (connection->display, False);
+    processEvents();
+    return std::exchange (drawnAreas, {});
 }
 
 bool X11Window::read (int x, int y, int width, int height, X11Pixels& pixels, std::string& error)
@@ -381,7 +416,26 @@ bool sendButton (Display* display, const EventTarget& target, int type, int butt
     return XSendEvent (display, target.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
                        &event) != 0;
 }
+
+// Sends a move of the pointer to the target, with these buttons held (Button1Mask, or 0).
+bool sendMotion (Display* display, const EventTarget& target, unsigned int buttons)
+{
+    XEvent event {};
+    address (event.xmotion, MotionNotify, display, target);
+    event.xmotion.state = buttons;
+    event.xmotion.is_hint = NotifyNormal;
+    return XSendEvent (display, target.window, True, PointerMotionMask | (buttons != 0 ? ButtonMotionMask : 0),
+                       &event) != 0;
+}
 } // namespace
+
+bool X11Window::movePointerTo (int x, int y)
+{
+    auto* display = connection->display;
+    XWarpPointer (display, 0, window, 0, 0, 0, 0, x, y);
+    XSync (display, False);
+    return true;
+}
 
 bool X11Window::click (int x, int y, int button)
 {
@@ -411,11 +465,15 @@ bool X11Window::dragLeftTo (int x, int y)
     const auto target = pointIn (display, pressedWindow, x - pressedOffsetX, y - pressedOffsetY);
     if (pressedWindow == 0 || target.window == 0)
         return false;
-    XEvent event {};
-    address (event.xmotion, MotionNotify, display, target);
-    event.xmotion.state = Button1Mask;
-    event.xmotion.is_hint = NotifyNormal;
-    const bool sent = XSendEvent (display, target.window, True, PointerMotionMask | ButtonMotionMask, &event) != 0;
+    const bool sent = sendMotion (display, target, Button1Mask);
+    XSync (display, False);
+    return sent;
+}
+
+bool X11Window::hover (int x, int y)
+{
+    auto* display = connection->display;
+    const bool sent = sendMotion (display, innermostAt (display, window, x, y), 0);
     XSync (display, False);
     return sent;
 }

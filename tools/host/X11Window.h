@@ -75,6 +75,22 @@ public:
     // Every window shown directly on the screen but this one: a plug-in's menus and tooltips, for
     // one, which are windows of their own.
     std::vector<ScreenWindow> otherScreenWindows() const;
+    // Counts from now on what the server reports drawn into the window, the plug-in's windows
+    // inside it included (the Damage extension): each drawing request's area, in this window's
+    // pixels, as processEvents receives it. False when the server lacks the extension.
+    bool countDrawing();
+    // The areas drawn since countDrawing (or the last call of this one), in the order drawn: all
+    // that the server had drawn by the call.
+    struct Area
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Area> takeDrawnAreas();
+
+    // Moves the screen's pointer to this point of the window, as a user's hand moves before a
+    // press. The events sent below go where they are addressed wherever the pointer is; a
+    // plug-in that asks the server where the pointer is hears of this move alone.
+    bool movePointerTo (int x, int y);
     // Sends a click of that button (1 left, 3 right, 4 and 5 the wheel up and down) to the
     // innermost window at this point, as the server would deliver it.
     bool click (int x, int y, int button = 1);
@@ -83,6 +99,9 @@ public:
     // grabs the pointer for it), and the release there. A host may close its editor before the
     // release ever comes.
     bool pressLeft (int x, int y);
+    // A move with no button held to the innermost window at this point, as the server delivers
+    // the pointer passing over it.
+    bool hover (int x, int y);
     bool dragLeftTo (int x, int y);
     bool releaseLeft (int x, int y);
     // Sends a press and release of the key of that name ("Down", "Return") to the innermost
@@ -103,6 +122,12 @@ private:
     int pressedOffsetX = 0, pressedOffsetY = 0;
     bool mapped = false;
     bool offScreenCopy = false;
+    // The Damage extension's object that follows drawing, its first event number, and whether
+    // what it reports is kept.
+    unsigned long damage = 0;
+    int damageEventBase = 0;
+    bool counting = false;
+    std::vector<Area> drawnAreas;
 };
 
 // The same judgement as X11Window::looksPainted, over every pixel of a capture.

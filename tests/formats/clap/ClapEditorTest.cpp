@@ -5,6 +5,7 @@
 
 #include "ClapModuleFixture.h"
 
+#include "tests/formats/EditorPoints.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ModuleSettings.h"
 #include "tests/support/Screenshot.h"
@@ -337,5 +338,35 @@ TEST_F (ClapEditorTest, AMenuRowThatOpensADialogLeavesNoMenuDrawnOnTheEditor)
         kPaintPatienceMs))
         << differingPixels (before, now, covered) << " pixels of the " << menuArea.getWidth() << " x "
         << menuArea.getHeight() << " the menu covered still show it";
+    host->closeGui();
+}
+
+// Two instances' editors open at once, as a host shows them side by side: menus opened and closed
+// in one draw nothing in the other, while the one they lay over draws again what they covered.
+TEST_F (ClapEditorTest, AMenuClosingInOneEditorDrawsNothingInAnother)
+{
+    // CLEAN: the tube stays dark, so each editor holds still once it has painted.
+    const auto clean = [] (ostrel::host::ClapHost& instance)
+    {
+        ostrel::host::ClapEventList in, sent;
+        in.addParamValue (0, ostrel::test::idOf ("stage"), 0.0);
+        instance.flush (in, sent);
+    };
+    ostrel::host::ClapHost other;
+    std::string error;
+    ASSERT_TRUE (other.create (ostrel::test::builtClapModule(), ostrel::test::kPluginId, error)) << error;
+    clean (other);
+    ASSERT_TRUE (other.openGui (error)) << error;
+    clean (*host);
+    bindTimerWitness();
+    start();
+    open();
+    const auto step = [this] { host->idle (kIdleStepMs); };
+    ASSERT_TRUE (
+        ostrel::test::waitUntil ([&other] { return other.guiWindow()->looksPainted(); }, step, kPaintPatienceMs));
+
+    EXPECT_TRUE (ostrel::test::menusCloseWithoutDrawingElsewhere (
+        *host->guiWindow(), *other.guiWindow(), step, [this] { return waitForPluginTimerTurns(); }, kPaintPatienceMs));
+    other.closeGui();
     host->closeGui();
 }

@@ -8,6 +8,7 @@
 
 #include "tests/formats/EditorPoints.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ModuleSettings.h"
 
 namespace
 {
@@ -166,4 +167,149 @@ TEST_F (ClapSessionTest, ADragCutShortByTheHostClosingTheEditorLeavesTheNextDrag
         << gestureEnds[drive] - 1;
     EXPECT_EQ (gestureBegins[drive], 2);
     EXPECT_TRUE (sentValueOf ("drive"));
+}
+
+// The same cut short on a key of the top bar, with a user preset loaded: the host closes the
+// editor while the user holds SAVE, the previous preset or slot B, and the release comes with no
+// editor there. The press began nothing, so nothing ends: no key acts, no file is written and the
+// host hears nothing. Opened again, the editor takes the next click on that key as a click.
+TEST_F (ClapSessionTest, AKeyHeldWhileTheHostClosesTheEditorDoesNothing)
+{
+    const auto file = ostrel::test::writeModuleUserPreset ("A", 3.0);
+    const auto original = file.loadFileAsString();
+    const auto fileChanged = [&] { return file.loadFileAsString() != original; };
+
+    for (const auto& row : ostrel::test::kPresetAndSlotKeyClicks)
+    {
+        SCOPED_TRACE (row.key.name);
+        // A fresh instance on the user preset, in a host that destroys a shown editor without
+        // hiding it first: hiding takes the key's focus, and with it the key's pressed state.
+        host->closeGui();
+        ostrel::host::ClapHostOptions destroysShownEditors;
+        destroysShownEditors.hideGuiBeforeDestroying = false;
+        create (destroysShownEditors);
+        start (48000.0, kBlock);
+        std::vector<std::uint8_t> saved;
+        ASSERT_TRUE (host->saveState (saved, SIZE_MAX));
+        const auto loaded =
+            ostrel::test::withReplaced (ostrel::test::blockOf (saved), "presetName=\"Init\" presetBank=\"factory\"",
+                                        "presetName=\"A\" presetBank=\"user\"");
+        ASSERT_TRUE (host->loadState (ostrel::test::bytesOf (loaded), SIZE_MAX));
+        bindTimerWitness();
+        std::string error;
+        ASSERT_TRUE (host->openGui (error)) << error;
+        ASSERT_TRUE (turnUntil ([this] { return window().looksPainted(); })) << "the editor never painted";
+        ostrel::host::X11Pixels before;
+        ASSERT_TRUE (window().capture (before, error)) << error;
+
+        // The pointer rests on the key, as the user's hand does.
+        const auto at = row.key.centre();
+        ASSERT_TRUE (window().movePointerTo (at.x, at.y));
+        ASSERT_TRUE (window().pressLeft (at.x, at.y));
+        ASSERT_TRUE (turnUntil ([&] { return ostrel::test::areaChanged (window(), before, row.key.area); }))
+            << "the key never showed the press";
+        host->closeGui();
+        // By then whatever the closing set off has reached the host.
+        ASSERT_TRUE (waitForPluginTimerTurns())
+            << "the plug-in's timers never turned; the session was marked " << dirtyMarks() << " times";
+        EXPECT_FALSE (fileChanged()) << "the preset's file was written";
+        EXPECT_EQ (dirtyMarks(), 0);
+
+        ASSERT_TRUE (host->openGui (error)) << error;
+        ASSERT_TRUE (turnUntil ([this] { return window().looksPainted(); })) << "the editor never painted again";
+        ASSERT_TRUE (window().click (at.x, at.y));
+        if (row.marksTheSession)
+            EXPECT_TRUE (turnUntil ([this] { return dirtyMarks() == 1; })) << "the click did nothing";
+        else
+            EXPECT_TRUE (turnUntil (fileChanged)) << "the click saved nothing";
+        ASSERT_TRUE (file.replaceWithText (original, false, false, "\n"));
+    }
+    file.deleteFile();
+}
+
+namespace
+{
+// What one instance sent the host of one parameter: its values, and its gestures' begins and ends.
+struct Heard
+{
+    int values = 0, begins = 0, ends = 0;
+};
+
+// One block through the instance, counting what it sends of the parameter, then a turn of the loop.
+void playOneBlock (ostrel::host::ClapHost& instance, clap_id id, Heard& heard)
+{
+    ostrel::test::Audio audio (kBlock);
+    ClapEventList in, out;
+    instance.process (audio.pointers, audio.pointers, audio.channels, audio.frames(), in, out);
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        const auto type = out[i].header.type;
+        if (type == CLAP_EVENT_PARAM_VALUE && out[i].paramValue.param_id == id)
+            ++heard.values;
+        if ((type == CLAP_EVENT_PARAM_GESTURE_BEGIN || type == CLAP_EVENT_PARAM_GESTURE_END) &&
+            out[i].gesture.param_id == id)
+            ++(type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? heard.begins : heard.ends);
+    }
+    instance.idle (kTurnMs);
+}
+} // namespace
+
+// Two instances with their editors open, as a host shows them side by side. The host closes one
+// editor while the user drags a knob in the other: the drag goes on, every move reaching the host,
+// whichever of the two goes.
+TEST_F (ClapSessionTest, ADragGoesOnWhileTheHostClosesAnotherInstancesEditor)
+{
+    const auto knob = ostrel::test::knobCentre ("drive");
+    const auto drive = idOf ("drive");
+    constexpr int kMoves = 7;
+    constexpr int kCloseBeforeMove = 4;
+    constexpr int kPixelsPerMove = 5;
+
+    for (const bool dragInTheFirst : { true, false })
+    {
+        SCOPED_TRACE (dragInTheFirst ? "dragged in the first, the second closed"
+                                     : "dragged in the second, the first closed");
+        ostrel::host::ClapHost second;
+        std::string error;
+        ASSERT_TRUE (second.create (ostrel::test::builtClapModule(), ostrel::test::kPluginId, error)) << error;
+        ASSERT_TRUE (second.activate (48000.0, 1, kBlock) && second.startProcessing());
+        ASSERT_TRUE (second.openGui (error)) << error;
+        if (host->guiWindow() == nullptr)
+            ASSERT_TRUE (host->openGui (error)) << error;
+        auto& dragged = dragInTheFirst ? *host : second;
+        auto& closed = dragInTheFirst ? second : *host;
+        Heard heard, ofTheOther;
+        const auto turnUntilHeard = [&] (auto&& holds)
+        {
+            return ostrel::test::waitUntil (
+                holds,
+                [&]
+                {
+                    playOneBlock (dragged, drive, heard);
+                    playOneBlock (closed, drive, ofTheOther);
+                },
+                kPatienceMs);
+        };
+        ASSERT_TRUE (
+            turnUntilHeard ([&] { return host->guiWindow()->looksPainted() && second.guiWindow()->looksPainted(); }))
+            << "the editors never painted";
+
+        auto& window = *dragged.guiWindow();
+        ASSERT_TRUE (window.pressLeft (knob.x, knob.y));
+        for (int move = 1; move <= kMoves; ++move)
+        {
+            if (move == kCloseBeforeMove)
+                closed.closeGui();
+            ASSERT_TRUE (window.dragLeftTo (knob.x, knob.y - move * kPixelsPerMove));
+            ASSERT_TRUE (turnUntilHeard ([&] { return heard.values == move; }))
+                << "move " << move << " never reached the host: begin " << heard.begins << ", values " << heard.values
+                << ", end " << heard.ends;
+        }
+        ASSERT_TRUE (window.releaseLeft (knob.x, knob.y - kMoves * kPixelsPerMove));
+        EXPECT_TRUE (turnUntilHeard ([&] { return heard.ends == 1; })) << "the drag's gesture never ended";
+        EXPECT_EQ (heard.begins, 1);
+        EXPECT_EQ (heard.values, kMoves);
+        second.closeGui();
+        second.destroy();
+    }
 }

@@ -3,6 +3,7 @@
 // over (screenshots in the build's screenshots folder), closed and opened again. Skipped while the
 // module reports no editor.
 
+#include "tests/formats/EditorPoints.h"
 #include "tests/formats/vst3/ModuleFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ModuleSettings.h"
@@ -239,4 +240,31 @@ TEST_F (Vst3ModuleTest, EveryControlStaysInViewAtAnySizeTheHostForces)
         EXPECT_EQ (width, row.constrainedWidth) << row.width << " x " << row.height;
         EXPECT_EQ (height, row.constrainedHeight) << row.width << " x " << row.height;
     }
+}
+
+// Two instances' editors open at once, as a host shows them side by side: menus opened and closed
+// in one draw nothing in the other, while the one they lay over draws again what they covered.
+TEST_F (Vst3ModuleTest, AMenuClosingInOneEditorDrawsNothingInAnother)
+{
+    if (!plugin->instance().hasEditor())
+        GTEST_SKIP() << "the module reports no editor yet";
+    const auto patience = (int) (kPaintPatienceMs * ostrel::test::testTimeScale());
+    juce::String error;
+    auto other = ostrel::host::Vst3Plugin::load (ostrel::test::builtVst3Module(), error);
+    ASSERT_NE (other, nullptr) << error;
+    // CLEAN: the tube stays dark, so each editor holds still once it has painted.
+    ASSERT_TRUE (other->setParameterText ("stage", "CLEAN"));
+    setParameters ("stage=CLEAN");
+    ASSERT_TRUE (plugin->prepare (48000.0, 256, 2));
+    bindTimerWitness();
+    auto otherEditor = other->openEditor (error, 0, 0);
+    ASSERT_NE (otherEditor, nullptr) << error;
+    auto editor = plugin->openEditor (error, 0, 0);
+    ASSERT_NE (editor, nullptr) << error;
+    ASSERT_TRUE (editor->waitForPaint (patience) && otherEditor->waitForPaint (patience))
+        << "the editors never painted";
+
+    EXPECT_TRUE (ostrel::test::menusCloseWithoutDrawingElsewhere (
+        editor->window(), otherEditor->window(), [this] { plugin->idle (2); },
+        [this] { return waitForPluginTimerTurns(); }, kPaintPatienceMs));
 }

@@ -7,6 +7,7 @@
 #include "tests/formats/EditorPoints.h"
 #include "tests/formats/vst3/ModuleFixture.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ModuleSettings.h"
 
 #include <atomic>
 
@@ -167,4 +168,109 @@ TEST_F (Vst3SessionTest, ADragCutShortByTheHostClosingTheEditorLeavesTheNextDrag
         << heard.ends - 1;
     EXPECT_EQ (heard.begins, 2);
     EXPECT_GT (heard.values, valuesBefore);
+}
+
+// The same cut short on a key of the top bar, with a user preset loaded: the host closes the
+// editor while the user holds SAVE, the previous preset or slot B, and the release comes with no
+// editor there. The press began nothing, so nothing ends: no key acts, no file is written and the
+// host hears nothing. Opened again, the editor takes the next click on that key as a click.
+TEST_F (Vst3SessionTest, AKeyHeldWhileTheHostClosesTheEditorDoesNothing)
+{
+    const auto file = ostrel::test::writeModuleUserPreset ("A", 3.0);
+    const auto original = file.loadFileAsString();
+    const auto fileChanged = [&] { return file.loadFileAsString() != original; };
+    const auto patience = (int) (kPatienceMs * ostrel::test::testTimeScale());
+
+    for (const auto& row : ostrel::test::kPresetAndSlotKeyClicks)
+    {
+        SCOPED_TRACE (row.key.name);
+        editor.reset();
+        reload();
+        ASSERT_TRUE (plugin->prepare (48000.0, kBlock, 2));
+        restoreEdited ("presetName=\"Init\" presetBank=\"factory\"", "presetName=\"A\" presetBank=\"user\"");
+        bindTimerWitness();
+        juce::String error;
+        editor = plugin->openEditor (error, 0, 0);
+        ASSERT_NE (editor, nullptr) << error;
+        ASSERT_TRUE (editor->waitForPaint (patience)) << "the editor never painted: " << editor->describeWindow();
+        ostrel::host::X11Pixels before;
+        std::string captureError;
+        ASSERT_TRUE (window().capture (before, captureError)) << captureError;
+
+        // The pointer rests on the key, as the user's hand does.
+        const auto at = row.key.centre();
+        ASSERT_TRUE (window().movePointerTo (at.x, at.y));
+        ASSERT_TRUE (window().pressLeft (at.x, at.y));
+        ASSERT_TRUE (turnUntil ([&] { return ostrel::test::areaChanged (window(), before, row.key.area); }))
+            << "the key never showed the press";
+        editor.reset();
+        // By then whatever the closing set off has reached the host.
+        ASSERT_TRUE (waitForPluginTimerTurns())
+            << "the plug-in's timers never turned; the session was marked " << dirtyMarks() << " times";
+        EXPECT_FALSE (fileChanged()) << "the preset's file was written";
+        EXPECT_EQ (dirtyMarks(), 0);
+
+        editor = plugin->openEditor (error, 0, 0);
+        ASSERT_NE (editor, nullptr) << error;
+        ASSERT_TRUE (editor->waitForPaint (patience)) << "the editor never painted again: " << editor->describeWindow();
+        ASSERT_TRUE (window().click (at.x, at.y));
+        if (row.marksTheSession)
+            EXPECT_TRUE (turnUntil ([this] { return dirtyMarks() == 1; })) << "the click did nothing";
+        else
+            EXPECT_TRUE (turnUntil (fileChanged)) << "the click saved nothing";
+        ASSERT_TRUE (file.replaceWithText (original, false, false, "\n"));
+    }
+    file.deleteFile();
+}
+
+// Two instances with their editors open, as a host shows them side by side. The host closes one
+// editor while the user drags a knob in the other: the drag goes on, every move reaching the host,
+// whichever of the two goes.
+TEST_F (Vst3SessionTest, ADragGoesOnWhileTheHostClosesAnotherInstancesEditor)
+{
+    const auto knob = ostrel::test::knobCentre ("drive");
+    constexpr int kMoves = 7;
+    constexpr int kCloseBeforeMove = 4;
+    constexpr int kPixelsPerMove = 5;
+    const auto patience = (int) (kPatienceMs * ostrel::test::testTimeScale());
+
+    for (const bool dragInTheFirst : { true, false })
+    {
+        SCOPED_TRACE (dragInTheFirst ? "dragged in the first, the second closed"
+                                     : "dragged in the second, the first closed");
+        juce::String error;
+        auto second = ostrel::host::Vst3Plugin::load (ostrel::test::builtVst3Module(), error);
+        ASSERT_NE (second, nullptr) << error;
+        ASSERT_TRUE (second->prepare (48000.0, kBlock, 2));
+        auto secondEditor = second->openEditor (error, 0, 0);
+        ASSERT_NE (secondEditor, nullptr) << error;
+        if (editor == nullptr)
+            editor = plugin->openEditor (error, 0, 0);
+        ASSERT_NE (editor, nullptr) << error;
+        ASSERT_TRUE (editor->waitForPaint (patience) && secondEditor->waitForPaint (patience))
+            << "the editors never painted";
+
+        auto& dragged = dragInTheFirst ? *plugin : *second;
+        auto& draggedWindow = (dragInTheFirst ? editor : secondEditor)->window();
+        auto& closed = dragInTheFirst ? secondEditor : editor;
+        auto* drive = dragged.findParameter ("drive");
+        ASSERT_NE (drive, nullptr);
+        ParameterWitness heard (*drive);
+
+        ASSERT_TRUE (draggedWindow.pressLeft (knob.x, knob.y));
+        for (int move = 1; move <= kMoves; ++move)
+        {
+            if (move == kCloseBeforeMove)
+                closed.reset();
+            ASSERT_TRUE (draggedWindow.dragLeftTo (knob.x, knob.y - move * kPixelsPerMove));
+            ASSERT_TRUE (turnUntil ([&] { return heard.values == move; }))
+                << "move " << move << " never reached the host: begin " << heard.begins << ", values " << heard.values
+                << ", end " << heard.ends;
+        }
+        ASSERT_TRUE (draggedWindow.releaseLeft (knob.x, knob.y - kMoves * kPixelsPerMove));
+        EXPECT_TRUE (turnUntil ([&] { return heard.ends == 1; })) << "the drag's gesture never ended";
+        EXPECT_EQ (heard.begins, 1);
+        EXPECT_EQ (heard.values, kMoves);
+        secondEditor.reset();
+    }
 }

@@ -13,11 +13,16 @@
 
 namespace
 {
+using ostrel::test::clientTrailer;
+using ostrel::test::componentState;
 using ostrel::test::longestSilence;
+using ostrel::test::ownLength;
 using ostrel::test::programIndex;
+using ostrel::test::setComponentState;
 using ostrel::test::stateBlock;
 using ostrel::test::stateText;
 using ostrel::test::Vst3ModuleTest;
+using ostrel::test::withTrailer;
 
 namespace Constants
 {
@@ -44,61 +49,7 @@ constexpr int catchUpMs = 100;
 constexpr double secondsAfterRestore = 1.0;
 constexpr double tailSeconds = 0.2;
 constexpr const char* programName = "Vocals - Vocal Radio Sheen";
-constexpr const char* trailerMarker = "JUCEPrivateData";
 } // namespace Constants
-
-// What the host keeps is the framework's hosting form: binary XML "VST3PluginState" with the
-// component's state, base64-encoded, under "IComponent". That state is our block as the
-// plug-in's VST3 client wrote it.
-juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hosted;
-    instance.getStateInformation (hosted);
-    juce::MemoryBlock component;
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hosted.getData(), (int) hosted.getSize()))
-        if (const auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-    return component;
-}
-
-// Hands the plug-in's VST3 client these bytes as the component's state.
-void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock hosted;
-    juce::AudioProcessor::copyXmlToBinary (state, hosted);
-    instance.setStateInformation (hosted.getData(), (int) hosted.getSize());
-}
-
-// What the client appends behind our block: eight zero bytes, the length of its private data
-// as 64 bits (0: it writes no bypass tree for a processor with a bypass parameter of its own)
-// and its marker.
-juce::MemoryBlock clientTrailer()
-{
-    juce::MemoryBlock trailer;
-    juce::MemoryOutputStream out (trailer, false);
-    out.writeInt64 (0);
-    out.writeInt64 (0);
-    out << Constants::trailerMarker;
-    return trailer;
-}
-
-// Our block's own length, from its header: the text, the header and the zero byte.
-size_t ownLength (const juce::MemoryBlock& component)
-{
-    if (component.getSize() < (size_t) ostrel::test::kStateHeaderBytes)
-        return 0;
-    return (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4) +
-           (size_t) ostrel::test::kStateHeaderBytes + 1;
-}
-
-juce::MemoryBlock withTrailer (juce::MemoryBlock block)
-{
-    const auto trailer = clientTrailer();
-    block.append (trailer.getData(), trailer.getSize());
-    return block;
-}
 
 float peak (const std::vector<float>& samples, size_t from, size_t to)
 {

@@ -121,6 +121,8 @@ template <typename Step, typename Settle>
             return ::testing::AssertionFailure() << "the other editor never held still";
     }
 
+    // What the editor under the menus drew meanwhile (the witness's knob) is not counted.
+    shown.takeDrawnAreas();
     const auto windowsBefore = shown.otherScreenWindows().size();
     juce::Rectangle<int> covered;
     for (int cycle = 0; cycle < kCycles; ++cycle)
@@ -152,6 +154,9 @@ template <typename Step, typename Settle>
     if (!until ([&] { return drewAll (covered); }))
         return ::testing::AssertionFailure() << "the editor never drew again what the menu covered";
     const auto key = kSaveKey.area;
+    // Only what is drawn from the hover on counts for the key.
+    shown.takeDrawnAreas();
+    drawn.clear();
     if (!shown.hover (key.getCentreX(), key.getCentreY()) || !until ([&] { return drewAll (key); }))
         return ::testing::AssertionFailure() << "the key under the pointer never lit";
 

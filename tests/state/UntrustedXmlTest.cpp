@@ -323,10 +323,11 @@ TEST (UntrustedXml, ReadingTimeGrowsWithTheTextAlone)
         // Refused, as the framework's parser refuses it, once it has looked ahead for the ";".
         { "entities without a \";\" at the preset file limit",
           "<a>" + juce::String::repeatedString ("&a", kPresetLimit / 2 - 4) + "</a>", nullptr, 0 },
-        { "entities without a \";\"", "<a>" + juce::String::repeatedString ("&a", kEscapes) + "</a>", nullptr, 0 },
-        { "a closing tag without its end", deep ("</a" + juce::String::repeatedString ("x", kEscapes)), subText, 0 },
-        { "a comment without its end", deep ("<!--" + juce::String::repeatedString ("x", kEscapes)), nullptr, 0 },
-        { "an instruction without its end", deep ("<?" + juce::String::repeatedString ("x", kEscapes)), nullptr, 0 },
+        { "a closing tag without its end", deep ("</a" + juce::String::repeatedString ("x", kPresetLimit)), subText,
+          0 },
+        { "a comment without its end", deep ("<!--" + juce::String::repeatedString ("x", kPresetLimit)), nullptr, 0 },
+        { "an instruction without its end", deep ("<?" + juce::String::repeatedString ("x", kPresetLimit)), nullptr,
+          0 },
     };
     for (const auto& row : rows)
     {

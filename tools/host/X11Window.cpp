@@ -105,8 +105,7 @@ std::unique_ptr<X11Window> X11Window::open (int width, int height, const std::st
         XCompositeRedirectWindow (display, created->window, CompositeRedirectAutomatic);
         created->offScreenCopy = true;
     }
-    // What is drawn is followed from the start: the server has the windows inside drawn again
-    // whole when it begins to follow them, which would otherwise land in the middle of a count.
+    // Drawing is followed from the window's creation; countDrawing starts keeping what is reported.
     int damageErrorBase = 0;
     if (XDamageQueryExtension (display, &created->damageEventBase, &damageErrorBase) != 0)
         created->damage = XDamageCreate (display, created->window, XDamageReportRawRectangles);

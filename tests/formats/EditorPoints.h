@@ -99,18 +99,22 @@ inline bool aMenuOpened (const std::vector<host::X11Window::ScreenWindow>& befor
 // opened over draws again what the menu covered of it; the other one draws nothing. The other
 // must hold still but for what the test does (CLEAN, no audio). step turns the host's loop;
 // settle returns once the plug-in's timers have turned, false when they never did.
+//
+// Now and then, on a loaded machine, the framework draws every editor of the process whole once,
+// with no call of ours asking for it; so one round in which the other editor drew is let pass, as
+// long as the others draw nothing. A menu that had every window drawn again draws it every round.
 template <typename Step, typename Settle>
 ::testing::AssertionResult menusCloseWithoutDrawingElsewhere (host::X11Window& shown, host::X11Window& other,
                                                               Step&& step, Settle&& settle, int patienceMs)
 {
-    constexpr int kMenuX = 973, kMenuY = 20, kTopBarHeight = 40, kCycles = 3;
+    constexpr int kMenuX = 973, kMenuY = 20, kTopBarHeight = 40, kRounds = 4;
     const auto until = [&] (auto&& holds) { return waitUntil (holds, step, patienceMs); };
     if (!shown.countDrawing() || !other.countDrawing())
         return ::testing::AssertionFailure() << "the X server counts no drawing (no Damage extension)";
 
-    // What the other's opening set off (the lamps coming up, the first look at the top bar, a
-    // whole redraw the framework makes of every window once they are up) is over once two turns
-    // of the plug-in's timers in a row draw nothing in it: a running animation draws at every turn.
+    // What the other's opening set off (the lamps coming up, the first look at the top bar) is
+    // over once two turns of the plug-in's timers in a row draw nothing in it: a running
+    // animation draws at every turn.
     const auto stillBy = juce::Time::getMillisecondCounterHiRes() + patienceMs * testTimeScale();
     for (int stillTurns = 0; stillTurns < 2;)
     {
@@ -124,24 +128,6 @@ template <typename Step, typename Settle>
     // What the editor under the menus drew meanwhile (the witness's knob) is not counted.
     shown.takeDrawnAreas();
     const auto windowsBefore = shown.otherScreenWindows().size();
-    juce::Rectangle<int> covered;
-    for (int cycle = 0; cycle < kCycles; ++cycle)
-    {
-        if (!shown.click (kMenuX, kMenuY) || !until ([&] { return shown.otherScreenWindows().size() > windowsBefore; }))
-            return ::testing::AssertionFailure() << "the main menu did not open";
-        const auto menu = shown.otherScreenWindows().back();
-        covered = juce::Rectangle<int> (menu.x, menu.y, menu.width, menu.height)
-                      .getIntersection ({ 0, kTopBarHeight, shown.width(), shown.height() - kTopBarHeight });
-        if (!shown.pressKey (kMenuX, kMenuY, "Escape") ||
-            !until ([&] { return shown.otherScreenWindows().size() == windowsBefore; }))
-            return ::testing::AssertionFailure() << "the main menu did not close";
-    }
-    if (covered.isEmpty())
-        return ::testing::AssertionFailure() << "the menu never covered the panel";
-
-    // The editor under the menu draws again all it covered; then the pointer passes over one of
-    // its keys, which it draws lit. What it drew before that has reached the X server by then, and
-    // so has anything drawn in the other editor at the same time.
     std::vector<host::X11Window::Area> drawn;
     const auto drewAll = [&] (juce::Rectangle<int> area)
     {
@@ -151,23 +137,47 @@ template <typename Step, typename Settle>
                             [&area] (const auto& a)
                             { return juce::Rectangle<int> (a.x, a.y, a.width, a.height).contains (area); });
     };
-    if (!until ([&] { return drewAll (covered); }))
-        return ::testing::AssertionFailure() << "the editor never drew again what the menu covered";
-    const auto key = kSaveKey.area;
-    // Only what is drawn from the hover on counts for the key.
-    shown.takeDrawnAreas();
-    drawn.clear();
-    if (!shown.hover (key.getCentreX(), key.getCentreY()) || !until ([&] { return drewAll (key); }))
-        return ::testing::AssertionFailure() << "the key under the pointer never lit";
+    std::vector<std::string> drawnElsewhere;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        if (!shown.click (kMenuX, kMenuY) || !until ([&] { return shown.otherScreenWindows().size() > windowsBefore; }))
+            return ::testing::AssertionFailure() << "the main menu did not open";
+        const auto menu = shown.otherScreenWindows().back();
+        const auto covered = juce::Rectangle<int> (menu.x, menu.y, menu.width, menu.height)
+                                 .getIntersection ({ 0, kTopBarHeight, shown.width(), shown.height() - kTopBarHeight });
+        if (covered.isEmpty())
+            return ::testing::AssertionFailure() << "the menu does not cover the panel";
+        drawn.clear();
+        if (!shown.pressKey (kMenuX, kMenuY, "Escape") ||
+            !until ([&] { return shown.otherScreenWindows().size() == windowsBefore; }))
+            return ::testing::AssertionFailure() << "the main menu did not close";
 
-    const auto elsewhere = other.takeDrawnAreas();
-    if (elsewhere.empty())
+        // The editor under the menu draws again all it covered; then the pointer passes over one
+        // of its keys, which it draws lit. What it drew before that has reached the X server by
+        // then, and so has anything drawn in the other editor at the same time.
+        if (!until ([&] { return drewAll (covered); }))
+            return ::testing::AssertionFailure() << "the editor never drew again what the menu covered";
+        const auto key = kSaveKey.area;
+        shown.takeDrawnAreas();
+        drawn.clear();
+        if (!shown.hover (key.getCentreX(), key.getCentreY()) || !until ([&] { return drewAll (key); }))
+            return ::testing::AssertionFailure() << "the key under the pointer never lit";
+
+        if (const auto elsewhere = other.takeDrawnAreas(); !elsewhere.empty())
+        {
+            long pixels = 0;
+            for (const auto& area : elsewhere)
+                pixels += (long) area.width * area.height;
+            drawnElsewhere.push_back ("round " + std::to_string (round + 1) + ": " + std::to_string (elsewhere.size()) +
+                                      " times, " + std::to_string (pixels) + " pixels");
+        }
+    }
+    if (drawnElsewhere.size() <= 1)
         return ::testing::AssertionSuccess();
-    long pixels = 0;
-    for (const auto& area : elsewhere)
-        pixels += (long) area.width * area.height;
-    return ::testing::AssertionFailure() << "the other editor drew " << elsewhere.size() << " times, " << pixels
-                                         << " pixels, while menus closed over this one";
+    auto failure = ::testing::AssertionFailure() << "the other editor drew while menus closed over this one:";
+    for (const auto& line : drawnElsewhere)
+        failure << " " << line << ";";
+    return failure;
 }
 
 // The mouse buttons as X11 numbers them.

@@ -21,6 +21,33 @@ using ostrel::test::kPatienceMs;
 constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kController = 74;
 
+// What an instance sent the host as it played: the parameters' values in order, and the gestures
+// begun and ended on each parameter.
+struct Sent
+{
+    std::vector<std::pair<clap_id, double>> values;
+    std::map<clap_id, int> begins, ends;
+
+    void note (const ClapEventList& out)
+    {
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            if (out[i].header.type == CLAP_EVENT_PARAM_VALUE)
+                values.emplace_back (out[i].paramValue.param_id, out[i].paramValue.value);
+            if (out[i].header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
+                ++begins[out[i].gesture.param_id];
+            if (out[i].header.type == CLAP_EVENT_PARAM_GESTURE_END)
+                ++ends[out[i].gesture.param_id];
+        }
+    }
+
+    int valuesOf (clap_id id) const
+    {
+        return (int) std::count_if (values.begin(), values.end(),
+                                    [id] (const auto& value) { return value.first == id; });
+    }
+};
+
 class ClapSessionTest : public ostrel::test::ClapModuleTest
 {
 protected:
@@ -41,15 +68,7 @@ protected:
     {
         ostrel::test::Audio audio (kBlock);
         run (audio, in);
-        for (std::size_t i = 0; i < out.size(); ++i)
-        {
-            if (out[i].header.type == CLAP_EVENT_PARAM_VALUE)
-                valuesSent.emplace_back (out[i].paramValue.param_id, out[i].paramValue.value);
-            if (out[i].header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
-                ++gestureBegins[out[i].gesture.param_id];
-            if (out[i].header.type == CLAP_EVENT_PARAM_GESTURE_END)
-                ++gestureEnds[out[i].gesture.param_id];
-        }
+        sent.note (out);
         host->idle (kTurnMs);
     }
 
@@ -69,19 +88,12 @@ protected:
         return true;
     }
 
-    bool sentValueOf (const char* id) const
-    {
-        for (const auto& [param, value] : valuesSent)
-            if (param == idOf (id))
-                return true;
-        return false;
-    }
+    bool sentValueOf (const char* id) const { return sent.valuesOf (idOf (id)) > 0; }
 
     int dirtyMarks() const { return host->requests().markDirty; }
     ostrel::host::X11Window& window() { return *host->guiWindow(); }
 
-    std::vector<std::pair<clap_id, double>> valuesSent;
-    std::map<clap_id, int> gestureBegins, gestureEnds;
+    Sent sent;
 };
 } // namespace
 
@@ -133,7 +145,7 @@ TEST_F (ClapSessionTest, LoadingAPresetMarksTheSessionChangedOnce)
     const auto next = ostrel::test::nextPresetKey();
     ASSERT_TRUE (window().click (next.x, next.y));
     ASSERT_TRUE (turnUntil ([this] { return dirtyMarks() > 0; })) << "the preset's load never marked the session";
-    EXPECT_TRUE (turnUntil ([this] { return !valuesSent.empty(); })) << "the preset's values reached the host";
+    EXPECT_TRUE (turnUntil ([this] { return !sent.values.empty(); })) << "the preset's values reached the host";
     host->idle (0);
     EXPECT_EQ (dirtyMarks(), 1);
     EXPECT_EQ (host->requests().markDirtyOffMainThread, 0);
@@ -150,22 +162,22 @@ TEST_F (ClapSessionTest, ADragCutShortByTheHostClosingTheEditorLeavesTheNextDrag
 
     ASSERT_TRUE (window().pressLeft (knob.x, knob.y));
     ASSERT_TRUE (window().dragLeftTo (knob.x, knob.y - kDragPixels));
-    ASSERT_TRUE (turnUntil ([&] { return gestureBegins[drive] == 1 && sentValueOf ("drive"); }))
+    ASSERT_TRUE (turnUntil ([&] { return sent.begins[drive] == 1 && sentValueOf ("drive"); }))
         << "the drag never moved the knob";
     host->closeGui();
-    EXPECT_TRUE (turnUntil ([&] { return gestureEnds[drive] == 1; })) << "the cut-short drag's gesture stays open";
+    EXPECT_TRUE (turnUntil ([&] { return sent.ends[drive] == 1; })) << "the cut-short drag's gesture stays open";
 
     std::string error;
     ASSERT_TRUE (host->openGui (error)) << error;
     ASSERT_TRUE (turnUntil ([this] { return window().looksPainted(); })) << "the editor never painted again";
-    valuesSent.clear();
+    sent.values.clear();
     ASSERT_TRUE (window().pressLeft (knob.x, knob.y));
     ASSERT_TRUE (window().dragLeftTo (knob.x, knob.y + kDragPixels));
     ASSERT_TRUE (window().releaseLeft (knob.x, knob.y + kDragPixels));
-    EXPECT_TRUE (turnUntil ([&] { return gestureEnds[drive] == 2; }))
-        << "the next drag sent begin " << gestureBegins[drive] - 1 << ", values " << valuesSent.size() << ", end "
-        << gestureEnds[drive] - 1;
-    EXPECT_EQ (gestureBegins[drive], 2);
+    EXPECT_TRUE (turnUntil ([&] { return sent.ends[drive] == 2; }))
+        << "the next drag sent begin " << sent.begins[drive] - 1 << ", values " << sent.values.size() << ", end "
+        << sent.ends[drive] - 1;
+    EXPECT_EQ (sent.begins[drive], 2);
     EXPECT_TRUE (sentValueOf ("drive"));
 }
 
@@ -229,27 +241,13 @@ TEST_F (ClapSessionTest, AKeyHeldWhileTheHostClosesTheEditorDoesNothing)
 
 namespace
 {
-// What one instance sent the host of one parameter: its values, and its gestures' begins and ends.
-struct Heard
-{
-    int values = 0, begins = 0, ends = 0;
-};
-
-// One block through the instance, counting what it sends of the parameter, then a turn of the loop.
-void playOneBlock (ostrel::host::ClapHost& instance, clap_id id, Heard& heard)
+// One block through the instance, keeping what it sends, then a turn of the loop.
+void playOneBlock (ostrel::host::ClapHost& instance, Sent& sent)
 {
     ostrel::test::Audio audio (kBlock);
     ClapEventList in, out;
     instance.process (audio.pointers, audio.pointers, audio.channels, audio.frames(), in, out);
-    for (std::size_t i = 0; i < out.size(); ++i)
-    {
-        const auto type = out[i].header.type;
-        if (type == CLAP_EVENT_PARAM_VALUE && out[i].paramValue.param_id == id)
-            ++heard.values;
-        if ((type == CLAP_EVENT_PARAM_GESTURE_BEGIN || type == CLAP_EVENT_PARAM_GESTURE_END) &&
-            out[i].gesture.param_id == id)
-            ++(type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? heard.begins : heard.ends);
-    }
+    sent.note (out);
     instance.idle (kTurnMs);
 }
 } // namespace
@@ -278,15 +276,15 @@ TEST_F (ClapSessionTest, ADragGoesOnWhileTheHostClosesAnotherInstancesEditor)
             ASSERT_TRUE (host->openGui (error)) << error;
         auto& dragged = dragInTheFirst ? *host : second;
         auto& closed = dragInTheFirst ? second : *host;
-        Heard heard, ofTheOther;
+        Sent heard, ofTheOther;
         const auto turnUntilHeard = [&] (auto&& holds)
         {
             return ostrel::test::waitUntil (
                 holds,
                 [&]
                 {
-                    playOneBlock (dragged, drive, heard);
-                    playOneBlock (closed, drive, ofTheOther);
+                    playOneBlock (dragged, heard);
+                    playOneBlock (closed, ofTheOther);
                 },
                 kPatienceMs);
         };
@@ -301,14 +299,14 @@ TEST_F (ClapSessionTest, ADragGoesOnWhileTheHostClosesAnotherInstancesEditor)
             if (move == kCloseBeforeMove)
                 closed.closeGui();
             ASSERT_TRUE (window.dragLeftTo (knob.x, knob.y - move * kPixelsPerMove));
-            ASSERT_TRUE (turnUntilHeard ([&] { return heard.values == move; }))
-                << "move " << move << " never reached the host: begin " << heard.begins << ", values " << heard.values
-                << ", end " << heard.ends;
+            ASSERT_TRUE (turnUntilHeard ([&] { return heard.valuesOf (drive) == move; }))
+                << "move " << move << " never reached the host: begin " << heard.begins[drive] << ", values "
+                << heard.valuesOf (drive) << ", end " << heard.ends[drive];
         }
         ASSERT_TRUE (window.releaseLeft (knob.x, knob.y - kMoves * kPixelsPerMove));
-        EXPECT_TRUE (turnUntilHeard ([&] { return heard.ends == 1; })) << "the drag's gesture never ended";
-        EXPECT_EQ (heard.begins, 1);
-        EXPECT_EQ (heard.values, kMoves);
+        EXPECT_TRUE (turnUntilHeard ([&] { return heard.ends[drive] == 1; })) << "the drag's gesture never ended";
+        EXPECT_EQ (heard.begins[drive], 1);
+        EXPECT_EQ (heard.valuesOf (drive), kMoves);
         second.closeGui();
         second.destroy();
     }
